@@ -1,0 +1,1 @@
+// Exit handlers of the executable; filled in with the process start-up.

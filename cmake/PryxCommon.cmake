@@ -1,0 +1,36 @@
+# Flags shared by every target of a configuration.
+set(PRYX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(WIN32)
+  # Everything that goes into QovoStub.exe is freestanding: no C or C++ runtime.
+  set(PRYX_FREESTANDING_FLAGS
+      -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  set(PRYX_TEST_LINK_FLAGS -static -fstack-protector-strong)
+  set(PRYX_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+else()
+  set(PRYX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti)
+  if(PRYX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+
+# Adds one test executable per source file matching GLOB; each links LIBS.
+function(pryx_add_test_dir prefix glob)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${glob})
+  foreach(src ${srcs})
+    get_filename_component(name ${src} NAME_WE)
+    set(tgt ${prefix}_${name})
+    add_executable(${tgt} ${src})
+    target_compile_options(${tgt} PRIVATE ${PRYX_WARNINGS})
+    target_link_libraries(${tgt} PRIVATE ${T_LIBS})
+    if(WIN32)
+      target_link_options(${tgt} PRIVATE ${PRYX_TEST_LINK_FLAGS})
+    endif()
+    gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         TEST_PREFIX "${prefix}." PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds both configurations and runs every test: the host suites natively
+# (under AddressSanitizer and UndefinedBehaviorSanitizer), the Windows suites
+# and the end-to-end tests of QovoStub.exe under Wine with an X display.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+jobs=$(nproc)
+start=$(date +%s)
+
+echo "== host build (sanitizers on)"
+cmake -S "$top" -B "$build/host" -G Ninja -DPRYX_SANITIZE=ON >/dev/null
+cmake --build "$build/host" -j "$jobs"
+
+echo "== Windows build (i686-w64-mingw32)"
+cmake -S "$top" -B "$build/win" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+cmake --build "$build/win" -j "$jobs"
+
+status=0
+echo "== host tests"
+ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
+
+echo "== Windows tests under Wine"
+export WINEPREFIX="$build/win/wineprefix"
+"$top/tools/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir "$build/win" -j "$jobs" --output-on-failure || status=1
+WINEPREFIX="$build/win/wineprefix" wineserver -k 2>/dev/null || true
+
+echo "== all tests finished in $(( $(date +%s) - start )) s, status $status"
+exit $status

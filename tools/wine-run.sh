@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the build's own prefix: headless set-up,
+# no Mono/Gecko prompts, a persistent wineserver so that each run starts fast.
+# The prefix is WINEPREFIX if set, else <build>/wineprefix next to the program's
+# build tree (found by walking up to CMakeCache.txt), else ~/.cache/qovo-wine.
+set -u
+if [ -z "${WINEPREFIX:-}" ]; then
+  dir=$(cd "$(dirname "${1:-.}")" 2>/dev/null && pwd || pwd)
+  while [ "$dir" != "/" ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  if [ -f "$dir/CMakeCache.txt" ]; then WINEPREFIX="$dir/wineprefix"; else WINEPREFIX="$HOME/.cache/qovo-wine"; fi
+fi
+export WINEPREFIX
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEARCH="${WINEARCH:-win64}"
+mkdir -p "$(dirname "$WINEPREFIX")"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-run: creating Wine prefix $WINEPREFIX" >&2
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+) 9>"$WINEPREFIX.lock"
+# Keep a server alive between test processes; it ends by itself when idle.
+wineserver -p 30 >/dev/null 2>&1 || true
+exec wine "$@"
