@@ -39,3 +39,8 @@ constexpr size_t RT_ELEMENTS(T (&)[N]) { return N; }
 
 inline constexpr uint32_t RT_BIT_32(unsigned iBit) { return UINT32_C(1) << iBit; }
 inline constexpr uint64_t RT_BIT_64(unsigned iBit) { return UINT64_C(1) << iBit; }
+
+// Output callback of the format engine: receives pcch characters (not
+// terminated) and returns what the caller wants counted. A call with a count
+// of 0 adds nothing; the end call of every engine run passes null and 0.
+typedef size_t (*RTFMTOUTPUTFN)(void *pvArgOutput, const char *pachChars, size_t cchChars);
