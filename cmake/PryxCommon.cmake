@@ -30,7 +30,7 @@ function(pryx_add_test_dir prefix glob)
     if(WIN32)
       target_link_options(${tgt} PRIVATE ${PRYX_TEST_LINK_FLAGS})
     endif()
-    gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${tgt} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          TEST_PREFIX "${prefix}." PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()

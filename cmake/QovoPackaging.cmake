@@ -5,6 +5,7 @@ find_program(GCAB gcab REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # qovo_msi(OUTPUT <msi> WXS <source> ARCH x64|arm64|x86 [DEFINES NAME=VALUE...] [DEPENDS ...])
+# wixl takes file sources relative to the directory of the .wxs file.
 # wixl has no arm64 target: such a package is built as x64 and its summary
 # information then names the Arm64 platform, which is what the Windows
 # Installer reads.
@@ -14,6 +15,7 @@ function(qovo_msi)
   foreach(d ${M_DEFINES})
     list(APPEND defs -D ${d})
   endforeach()
+  get_filename_component(wxs_dir ${M_WXS} DIRECTORY)
   set(wixl_arch ${M_ARCH})
   set(fixup)
   if(M_ARCH STREQUAL "arm64")
@@ -23,6 +25,7 @@ function(qovo_msi)
   add_custom_command(OUTPUT ${M_OUTPUT}
     COMMAND ${WIXL} -a ${wixl_arch} ${defs} -o ${M_OUTPUT} ${M_WXS} 2>/dev/null
     ${fixup}
+    WORKING_DIRECTORY ${wxs_dir}
     DEPENDS ${M_WXS} ${M_DEPENDS}
     COMMENT "wixl ${M_OUTPUT}" VERBATIM)
 endfunction()

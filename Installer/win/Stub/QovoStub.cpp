@@ -1,0 +1,19 @@
+// QovoStub.exe: initialise the runtime, read the command line, run.
+#include "QovoStub.h"
+
+#include <pryx/initterm.h>
+#include <pryx/message.h>
+
+int main(int argc, char **argv, char **envp)
+{
+    (void)envp;
+    int rc = RTR3InitForExe(argc, &argv, RTR3INIT_F_SYSTEM32_ONLY);
+    if (rc < 0)
+        return RTMsgPrintInitFailure(rc);
+
+    static RunSettings s_Settings;   // 12 KiB of buffers: too big for the stack
+    int rcExit = ParseCommandLine(argc, argv, &s_Settings);
+    if (rcExit != -1)
+        return rcExit;
+    return RunInstaller(&s_Settings);
+}

@@ -1,0 +1,37 @@
+// The installer's own records and steps, shared by its source files.
+#pragma once
+
+#include <pryx/types.h>
+
+inline constexpr int QOVO_EXIT_REBOOT_REQUIRED = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
+inline constexpr size_t QOVO_PATH_MAX = 4100;            // bytes of every path buffer
+inline constexpr size_t QOVO_MSI_PARAMS_MAX = 4096;      // bytes of the MSI parameter text
+
+// The caption of every message box and the product title of the help text.
+inline constexpr char QOVO_TITLE[] = "Qovolane Installer";
+
+// What the command line asked for; all text is UTF-8 and NUL-terminated.
+struct RunSettings
+{
+    bool extractOnly;                           // --extract
+    bool installCertificate;                    // cleared by --no-silent-cert
+    bool enableLogging;                         // --logging (or a log file name)
+    bool ignoreReboot;                          // --ignore-reboot
+    char extractionDir[QOVO_PATH_MAX];          // --path, absolute; empty: a fresh temporary directory
+    char msiLogFile[QOVO_PATH_MAX];             // --msi-log-file, absolute
+    char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
+};
+
+// Process-wide because the message functions and the Windows Installer call
+// read them without being handed the settings.
+extern bool g_fSilent;          // --silent
+extern int32_t g_cVerbosity;    // number of --verbose
+
+// Fills pSettings from argv (the program's own path in argv[0]). Returns -1
+// when the run is to go on, else the exit code: 0 after help or version,
+// EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser could not
+// start. Every message has been shown when it returns.
+int ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
+
+// The run sequence: everything after the command line. Returns the exit code.
+int RunInstaller(RunSettings *pSettings);

@@ -1,0 +1,149 @@
+#include "QovoStubCleanup.h"
+#include "QovoStubMessages.h"
+
+#include <pryx/err.h>
+#include <pryx/mem.h>
+#include <pryx/thread.h>
+
+namespace {
+
+// The fixed head of the circular list; pNext of the head is the newest record.
+CleanupRecord g_CleanupHead = { &g_CleanupHead, &g_CleanupHead, QOVO_NO_PACKAGE, false, false, NIL_RTFILE,
+                                NIL_RTDIR, { 0 } };
+
+void Unlink(CleanupRecord *pRec)
+{
+    pRec->pPrev->pNext = pRec->pNext;
+    pRec->pNext->pPrev = pRec->pPrev;
+    pRec->pNext = pRec->pPrev = nullptr;
+}
+
+void Drop(CleanupRecord *pRec)
+{
+    Unlink(pRec);
+    RTMemFree(pRec);
+}
+
+bool IsGone(int rc)
+{
+    return rc == SUCCESS || rc == ERR_FILE_NOT_FOUND || rc == ERR_PATH_NOT_FOUND;
+}
+
+// One record in one pass. Returns true when the record is done with.
+bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
+{
+    int rc = SUCCESS;
+    if (pRec->isFile)
+    {
+        if (pRec->hFile != NIL_RTFILE && RTFileIsValid(pRec->hFile))
+        {
+            int rcClose = RTFileClose(pRec->hFile);
+            if (RT_FAILURE(rcClose))
+                PrintError("Cleanup file '%s' for #%u: RTFileClose(%p) failed: %Rrc", pRec->path,
+                           pRec->packageIndex, pRec->hFile, rcClose);
+        }
+        pRec->hFile = NIL_RTFILE;
+        if (!pRec->keep)
+            rc = RTFileDelete(pRec->path);
+    }
+    else
+    {
+        if (pRec->hDir != NIL_RTDIR && RTDirIsValid(pRec->hDir))
+        {
+            int rcClose = RTDirClose(pRec->hDir);
+            if (RT_FAILURE(rcClose))
+                PrintError("Cleanup dir '%s' for #%u: RTDirClose(%p) failed: %Rrc", pRec->path,
+                           pRec->packageIndex, pRec->hDir, rcClose);
+        }
+        pRec->hDir = NIL_RTDIR;
+        if (!pRec->keep)
+        {
+            rc = RTDirRemove(pRec->path);
+            // Files without a record (copied customisation files, a log) keep
+            // a directory; it is given up quietly after the last pass.
+            if (rc == ERR_DIR_NOT_EMPTY)
+                return iPass >= 4;
+        }
+    }
+    if (pRec->keep || IsGone(rc))
+        return true;
+    if (iPass >= 4)
+    {
+        if (pRec->isFile)
+            ShowError("Failed to delete temporary file '%s': %Rrc", pRec->path, rc);
+        else
+            ShowError("Failed to delete temporary directory '%s': %Rrc", pRec->path, rc);
+    }
+    return false;
+}
+
+} // namespace
+
+void InitCleanupRecords()
+{
+    g_CleanupHead.pNext = g_CleanupHead.pPrev = &g_CleanupHead;
+}
+
+CleanupRecord *AddCleanupRecord(const char *pszPath, bool isFile)
+{
+    size_t const cchPath = __builtin_strlen(pszPath);
+    auto *pRec = static_cast<CleanupRecord *>(RTMemAllocZTag(sizeof(CleanupRecord) + cchPath,
+                                                             "Installer/win/Stub/QovoStub"));
+    if (!pRec)
+    {
+        ShowError("Out of memory!");
+        return nullptr;
+    }
+    pRec->packageIndex = QOVO_NO_PACKAGE;
+    pRec->isFile = isFile;
+    pRec->hFile = NIL_RTFILE;
+    pRec->hDir = NIL_RTDIR;
+    __builtin_memcpy(pRec->path, pszPath, cchPath + 1);
+
+    pRec->pNext = g_CleanupHead.pNext;
+    pRec->pPrev = &g_CleanupHead;
+    g_CleanupHead.pNext->pPrev = pRec;
+    g_CleanupHead.pNext = pRec;
+    return pRec;
+}
+
+CleanupRecord *FindCleanupRecord(uint32_t iPackage)
+{
+    for (CleanupRecord *pRec = g_CleanupHead.pNext; pRec != &g_CleanupHead; pRec = pRec->pNext)
+        if (pRec->packageIndex == iPackage)
+            return pRec;
+    return nullptr;
+}
+
+void DropCleanupRecords()
+{
+    while (g_CleanupHead.pNext != &g_CleanupHead)
+        Drop(g_CleanupHead.pNext);
+}
+
+int RunCleanupEx(const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)
+{
+    for (unsigned iPass = 0;; iPass++)
+    {
+        for (CleanupRecord *pRec = g_CleanupHead.pNext, *pNext; pRec != &g_CleanupHead; pRec = pNext)
+        {
+            pNext = pRec->pNext;
+            if (CleanupOne(pRec, iPass))
+                Drop(pRec);
+        }
+        if (g_CleanupHead.pNext == &g_CleanupHead || iPass >= 4)
+        {
+            if (!pszPkgDir)
+                return SUCCESS;
+            int rc = RTDirRemove(pszPkgDir);
+            if (IsGone(rc) || iPass >= 4)
+                return rc;
+        }
+        pfnSleep(iPass == 0 ? 100 : 3000);
+    }
+}
+
+int RunCleanup(const char *pszPkgDir)
+{
+    return RunCleanupEx(pszPkgDir, RTThreadSleep);
+}

@@ -1,0 +1,262 @@
+// The command line: 36 option forms, help, version, and the MSI parameter
+// text that the options and bare arguments build up.
+#include "QovoStub.h"
+#include "QovoStubBuildData.h"
+#include "QovoStubMessages.h"
+
+#include <pryx/err.h>
+#include <pryx/getopt.h>
+#include <pryx/path.h>
+#include <pryx/string.h>
+
+bool g_fSilent = false;
+int32_t g_cVerbosity = 0;
+
+namespace {
+
+constexpr int kOptMsiLogFile = 1000;
+
+constexpr RTOPTDEF g_aOptions[] = {
+    { "--extract", 'x', RTOPT_REQ_NOTHING },
+    { "-extract", 'x', RTOPT_REQ_NOTHING },
+    { "/extract", 'x', RTOPT_REQ_NOTHING },
+    { "--silent", 's', RTOPT_REQ_NOTHING },
+    { "-silent", 's', RTOPT_REQ_NOTHING },
+    { "/silent", 's', RTOPT_REQ_NOTHING },
+    { "--no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "-no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "/no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "--no-install-timestamp-ca", 't', RTOPT_REQ_NOTHING },
+    { "--force-install-timestamp-ca", 'T', RTOPT_REQ_NOTHING },
+    { "--logging", 'l', RTOPT_REQ_NOTHING },
+    { "-logging", 'l', RTOPT_REQ_NOTHING },
+    { "--msi-log-file", kOptMsiLogFile, RTOPT_REQ_STRING },
+    { "-msilogfile", kOptMsiLogFile, RTOPT_REQ_STRING },
+    { "/logging", 'l', RTOPT_REQ_NOTHING },
+    { "--path", 'p', RTOPT_REQ_STRING },
+    { "-path", 'p', RTOPT_REQ_STRING },
+    { "/path", 'p', RTOPT_REQ_STRING },
+    { "--msiparams", 'm', RTOPT_REQ_STRING },
+    { "-msiparams", 'm', RTOPT_REQ_STRING },
+    { "--msi-prop", 'P', RTOPT_REQ_STRING },
+    { "--reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "-reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "/reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "--ignore-reboot", 'r', RTOPT_REQ_NOTHING },
+    { "--verbose", 'v', RTOPT_REQ_NOTHING },
+    { "-verbose", 'v', RTOPT_REQ_NOTHING },
+    { "/verbose", 'v', RTOPT_REQ_NOTHING },
+    { "--version", 'V', RTOPT_REQ_NOTHING },
+    { "-version", 'V', RTOPT_REQ_NOTHING },
+    { "/version", 'V', RTOPT_REQ_NOTHING },
+    { "--help", 'h', RTOPT_REQ_NOTHING },
+    { "-help", 'h', RTOPT_REQ_NOTHING },
+    { "/help", 'h', RTOPT_REQ_NOTHING },
+    { "/?", 'h', RTOPT_REQ_NOTHING },
+};
+static_assert(RT_ELEMENTS(g_aOptions) == 36);
+
+constexpr char g_szHelp[] =
+    "-- %s v%u.%u.%ur%u --\n"
+    "\n"
+    "Command Line Parameters:\n"
+    "\n"
+    "--extract\n"
+    "    Extract file contents to temporary directory\n"
+    "--logging\n"
+    "    Enables MSI installer logging (to extract path)\n"
+    "--msi-log-file <path/to/file>\n"
+    "    Sets MSI logging to <file>\n"
+    "--msiparams <parameters>\n"
+    "    Specifies extra parameters for the MSI installers\n"
+    "    double quoted arguments must be doubled and put\n"
+    "    in quotes: --msiparams \"PROP=\"\"a b c\"\"\"\n"
+    "--msi-prop <prop> <value>\n"
+    "    Adds <prop>=<value> to the MSI parameters,\n"
+    "    quoting the property value if necessary\n"
+    "--no-silent-cert\n"
+    "    Do not install Qovolane Certificate automatically\n"
+    "    when --silent option is specified\n"
+    "--path\n"
+    "    Sets the path of the extraction directory\n"
+    "--reinstall\n"
+    "    Forces Qovolane to get re-installed\n"
+    "--ignore-reboot\n"
+    "   Do not set exit code to 3010 if a reboot is required\n"
+    "--silent\n"
+    "   Enables silent mode installation\n"
+    "--version\n"
+    "   Displays version number and exit\n"
+    "-?, -h, --help\n"
+    "   Displays this help text and exit\n"
+    "\n"
+    "Examples:\n"
+    "  %s --msiparams \"INSTALLDIR=\"\"C:\\Program Files\\Qovolane\"\"\"\n"
+    "  %s --extract -path C:\\Qovo";
+
+bool HasBlank(const char *psz)
+{
+    for (; *psz; psz++)
+        if (*psz == ' ' || *psz == '\t' || *psz == '\n' || *psz == '\r')
+            return true;
+    return false;
+}
+
+// Rule B: a space before every addition but the first, nothing quoted.
+int AppendMsiParameter(RunSettings *pSettings, const char *pszText)
+{
+    int rc = SUCCESS;
+    if (pSettings->msiParameters[0])
+        rc = RTStrAppendSized(pSettings->msiParameters, sizeof(pSettings->msiParameters), " ");
+    if (RT_SUCCESS(rc))
+        rc = RTStrAppendSized(pSettings->msiParameters, sizeof(pSettings->msiParameters), pszText);
+    if (RT_FAILURE(rc))
+        return ShowSyntaxError("Out of space for MSI parameters and properties");
+    return -1;
+}
+
+// Rule A: options that name a path take it absolute; empty resets.
+int SetAbsolutePath(char *pszDst, size_t cbDst, const char *pszValue, const char *pszTooLong)
+{
+    if (!*pszValue)
+    {
+        pszDst[0] = '\0';
+        return -1;
+    }
+    size_t cb = cbDst;
+    int rc = RTPathAbsEx(nullptr, pszValue, 0, pszDst, &cb);
+    if (RT_FAILURE(rc))
+        return ShowSyntaxError(pszTooLong, rc);
+    return -1;
+}
+
+// Is a value to be quoted in the Windows Installer's property syntax? A
+// blank needs the quotes, and so does a double quote, which the quotes then
+// carry doubled so that the value can neither end early nor add properties.
+bool NeedsQuotes(const char *pszValue)
+{
+    return HasBlank(pszValue) || RTStrFind(pszValue, "\"") != nullptr;
+}
+
+// NAME="VALUE" with each double quote of the value doubled. Returns the
+// length, or a negative count when it does not fit (the buffer then holds
+// no partial property).
+ptrdiff_t FormatQuotedProperty(char *pszDst, size_t cbDst, const char *pszSep, const char *pszName,
+                               const char *pszValue)
+{
+    ptrdiff_t cch = RTStrPrintfChk(pszDst, cbDst, "%s%s=\"", pszSep, pszName);
+    for (const char *psz = pszValue; cch >= 0; )
+    {
+        const char *pszQuote = RTStrFind(psz, "\"");
+        size_t const cchRun = pszQuote ? (size_t)(pszQuote - psz) : __builtin_strlen(psz);
+        ptrdiff_t cchMore = RTStrPrintfChk(pszDst + cch, cbDst - cch, pszQuote ? "%.*s\"\"" : "%.*s\"",
+                                           (int)cchRun, psz);
+        cch = cchMore >= 0 ? cch + cchMore : -1;
+        if (!pszQuote)
+            break;
+        psz = pszQuote + 1;
+    }
+    if (cch < 0)
+        *pszDst = '\0';
+    return cch;
+}
+
+// Rule C: --msi-prop NAME VALUE.
+int AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszName)
+{
+    if (HasBlank(pszName))
+        return ShowSyntaxError("The first argument to --msi-prop must not contain spaces: %s", pszName);
+
+    RTOPTVALUE ValueUnion;
+    int rc = RTGetOptNextValue(pState, &ValueUnion, RTOPT_REQ_STRING);
+    if (rc == ERR_GETOPT_REQUIRED_ARGUMENT_MISSING)
+        return ShowSyntaxError("--msi-prop takes two arguments, the 2nd is missing");
+    if (RT_FAILURE(rc))
+        return ShowSyntaxError("Failed to get 2nd --msi-prop argument: %Rrc", rc);
+    const char *pszValue = ValueUnion.psz;
+
+    size_t const cchUsed = __builtin_strlen(pSettings->msiParameters);
+    char *pszEnd = &pSettings->msiParameters[cchUsed];
+    size_t const cbFree = sizeof(pSettings->msiParameters) - cchUsed;
+    const char *pszSep = cchUsed ? " " : "";
+    ptrdiff_t cch;
+    if (!NeedsQuotes(pszValue))
+        cch = RTStrPrintfChk(pszEnd, cbFree, "%s%s=%s", pszSep, pszName, pszValue);
+    else
+        cch = FormatQuotedProperty(pszEnd, cbFree, pszSep, pszName, pszValue);
+    if (cch < 2)
+        return ShowSyntaxError("Out of space for MSI parameters and properties");
+    return -1;
+}
+
+// Rule D.
+int SyntaxError(int rc, RTOPTVALUE const &ValueUnion)
+{
+    if (g_fSilent)
+        return RTGetOptReportError(rc, &ValueUnion);
+    if (rc == ERR_GETOPT_UNKNOWN_OPTION)
+        return ShowSyntaxError("Unknown option \"%s\"\nPlease refer to the command line help by specifying \"-?\"\n"
+                               "to get more information.", ValueUnion.psz);
+    return ShowSyntaxError("Parameter parsing error: %Rrc\nPlease refer to the command line help by specifying \"-?\"\n"
+                           "to get more information.", rc);
+}
+
+} // namespace
+
+int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
+{
+    __builtin_memset(pSettings, 0, sizeof(*pSettings));
+    pSettings->installCertificate = true;
+
+    RTOPTSTATE State;
+    int rc = RTGetOptInit(&State, argc, argv, g_aOptions, RT_ELEMENTS(g_aOptions), 1, 0);
+    if (RT_FAILURE(rc))
+        return ShowError("RTGetOptInit failed: %Rrc", rc);
+
+    RTOPTVALUE ValueUnion;
+    int ch;
+    while ((ch = RTGetOpt(&State, &ValueUnion)) != 0)
+    {
+        int rcExit = -1;
+        switch (ch)
+        {
+            case 'x': pSettings->extractOnly = true; break;
+            case 's': g_fSilent = true; break;
+            case 'c': pSettings->installCertificate = false; break;
+            case 't':
+            case 'T': break;   // accepted for compatibility; nothing to do
+            case 'l': pSettings->enableLogging = true; break;
+            case kOptMsiLogFile:
+                rcExit = SetAbsolutePath(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), ValueUnion.psz,
+                                         "MSI log file path is too long (%Rrc)");
+                break;
+            case 'p':
+                rcExit = SetAbsolutePath(pSettings->extractionDir, sizeof(pSettings->extractionDir), ValueUnion.psz,
+                                         "Extraction path is too long (%Rrc)");
+                break;
+            case 'm': rcExit = AppendMsiParameter(pSettings, ValueUnion.psz); break;
+            case 'P': rcExit = AddMsiProperty(pSettings, &State, ValueUnion.psz); break;
+            case 'f': rcExit = AppendMsiParameter(pSettings, "REINSTALLMODE=vomus REINSTALL=ALL"); break;
+            case 'r': pSettings->ignoreReboot = true; break;
+            case 'v': g_cVerbosity++; break;
+            case 'V':
+                ShowInfo("Version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
+                         g_uVersionRevision);
+                return RTEXITCODE_SUCCESS;
+            case 'h':
+                ShowInfo(g_szHelp, QOVO_TITLE, g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
+                         g_uVersionRevision, argv[0], argv[0]);
+                return RTEXITCODE_SUCCESS;
+            case INF_GETOPT_NOT_OPTION:
+                if (!pSettings->msiParameters[0])
+                    return SyntaxError(ch, ValueUnion);
+                rcExit = AppendMsiParameter(pSettings, ValueUnion.psz);
+                break;
+            default:
+                return SyntaxError(ch, ValueUnion);
+        }
+        if (rcExit != -1)
+            return rcExit;
+    }
+    return -1;
+}

@@ -1,0 +1,111 @@
+#include "QovoStub.h"
+#include "QovoStubMessages.h"
+
+#include <pryx/err.h>
+#include <pryx/message.h>
+#include <pryx/stream.h>
+#include <pryx/string.h>
+
+#include "internal/win.h"
+
+namespace {
+
+constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
+
+void ShowBox(const char *pszText, UINT fType)
+{
+    PRTUTF16 pwszText = nullptr;
+    int rc = RTStrToUtf16(pszText, &pwszText, g_szTag);
+    if (RT_SUCCESS(rc))
+    {
+        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), L"Qovolane Installer", fType);
+        RTStrRelease(pwszText);
+    }
+    else
+        MessageBoxA(GetDesktopWindow(), pszText, QOVO_TITLE, fType);
+}
+
+int ShowErrorV(const char *pszFormat, va_list va)
+{
+    char *pszText = nullptr;
+    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, g_szTag);
+    if (cch == 0)
+    {
+        RTStrRelease(pszText);
+        return RTEXITCODE_FAILURE;
+    }
+    if (g_fSilent)
+        RTMsgPrintError("%s", pszText ? pszText : "");
+    else
+        ShowBox(pszText ? pszText : "", MB_ICONERROR);
+    RTStrRelease(pszText);
+    return RTEXITCODE_FAILURE;
+}
+
+int PrintErrorV(const char *pszFormat, va_list va)
+{
+    return (int)RTStreamPrintf(RTStdErrStream, "error: %N\n", pszFormat, &va);
+}
+
+} // namespace
+
+int ShowError(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    ShowErrorV(pszFormat, va);
+    va_end(va);
+    return RTEXITCODE_FAILURE;
+}
+
+int ShowSyntaxError(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    ShowError("%N", pszFormat, &va);
+    va_end(va);
+    return RTEXITCODE_SYNTAX;
+}
+
+void ShowInfo(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    char *pszText = nullptr;
+    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, g_szTag);
+    va_end(va);
+    if (cch < 0)
+        return;
+    if (g_fSilent)
+        RTStdOutPrintf("%s\n", pszText);
+    else
+        ShowBox(pszText, MB_ICONINFORMATION);
+    RTStrRelease(pszText);
+}
+
+int PrintError(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    int cch = PrintErrorV(pszFormat, va);
+    va_end(va);
+    return cch;
+}
+
+int PrintErrorFailure(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    PrintErrorV(pszFormat, va);
+    va_end(va);
+    return RTEXITCODE_FAILURE;
+}
+
+int PrintErrorStatus(int rc, const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    PrintErrorV(pszFormat, va);
+    va_end(va);
+    return rc;
+}

@@ -1,0 +1,21 @@
+// How the installer talks to its user: a message box captioned
+// "Qovolane Installer", or the console in silent mode; and diagnostic
+// "error: " lines on the standard error stream.
+#pragma once
+
+#include <pryx/types.h>
+
+// An error box (or, when silent, an error message on standard error).
+// A format that yields no text shows nothing. Always returns EXIT_FAILURE.
+int ShowError(const char *pszFormat, ...);
+// An information box (or, when silent, a line on standard output).
+void ShowInfo(const char *pszFormat, ...);
+// As ShowError; returns EXIT_SYNTAX.
+int ShowSyntaxError(const char *pszFormat, ...);
+
+// "error: <text>\n" on the standard error stream, never a box. PrintError
+// returns what the stream print returned, PrintErrorFailure EXIT_FAILURE and
+// PrintErrorStatus the status it was given.
+int PrintError(const char *pszFormat, ...);
+int PrintErrorFailure(const char *pszFormat, ...);
+int PrintErrorStatus(int rc, const char *pszFormat, ...);

@@ -1,0 +1,99 @@
+// Hands one extracted package to the Windows Installer service.
+#include "QovoStub.h"
+#include "QovoStubMsi.h"
+#include "QovoStubMessages.h"
+
+#include <pryx/err.h>
+#include <pryx/message.h>
+#include <pryx/string.h>
+
+#include "internal/win.h"
+#include <commctrl.h>
+#include <msi.h>
+
+namespace {
+
+constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
+
+int ShowInstallFailure(UINT uResult)
+{
+    DWORD fFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    HMODULE hNetMsg = nullptr;
+    if (uResult >= 2100 && uResult <= 2999)
+    {
+        // Network errors have their texts in a message library of their own.
+        hNetMsg = LoadLibraryExW(L"netmsg.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (hNetMsg)
+            fFlags |= FORMAT_MESSAGE_FROM_HMODULE;
+    }
+    wchar_t *pwszText = nullptr;
+    DWORD cwc = FormatMessageW(fFlags, hNetMsg, uResult, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                               reinterpret_cast<wchar_t *>(&pwszText), 0, nullptr);
+    if (cwc && pwszText)
+        ShowError("Installation failed! Error: %ls", pwszText);
+    else
+        ShowError("Installation failed! Error: %u", uResult);
+    if (pwszText)
+        LocalFree(pwszText);
+    if (hNetMsg)
+        FreeLibrary(hNetMsg);
+    return RTEXITCODE_FAILURE;
+}
+
+} // namespace
+
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile)
+{
+    if (!MsiSetInternalUI(g_fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
+        return ShowError("Internal error: MsiSetInternalUI failed.");
+
+    if (pszLogFile)
+    {
+        PRTUTF16 pwszLog = nullptr;
+        int rc = RTStrToUtf16(pszLogFile, &pwszLog, g_szTag);
+        if (RT_FAILURE(rc))
+            return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszLogFile, rc);
+        UINT uRc = MsiEnableLogW(INSTALLLOGMODE_VERBOSE, rtWinW(pwszLog), INSTALLLOGATTRIBUTES_FLUSHEACHLINE);
+        RTStrRelease(pwszLog);
+        if (uRc != ERROR_SUCCESS)
+            return ShowError("MsiEnableLogW failed");
+    }
+
+    INITCOMMONCONTROLSEX Icc = { sizeof(Icc), 0xD2FF };
+    InitCommonControlsEx(&Icc);
+
+    PRTUTF16 pwszPackage = nullptr;
+    int rc = RTStrToUtf16(pszPackagePath, &pwszPackage, g_szTag);
+    if (RT_FAILURE(rc))
+        return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszPackagePath, rc);
+    PRTUTF16 pwszParameters = nullptr;
+    rc = RTStrToUtf16(pszParameters, &pwszParameters, g_szTag);
+    if (RT_FAILURE(rc))
+    {
+        RTStrRelease(pwszPackage);
+        return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszParameters, rc);
+    }
+    UINT uResult = MsiInstallProductW(rtWinW(pwszPackage), rtWinW(pwszParameters));
+    RTStrRelease(pwszParameters);
+    RTStrRelease(pwszPackage);
+
+    switch (uResult)
+    {
+        case ERROR_SUCCESS:
+            return RTEXITCODE_SUCCESS;
+        case ERROR_SUCCESS_REBOOT_REQUIRED:
+            if (g_fSilent)
+                RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
+            return QOVO_EXIT_REBOOT_REQUIRED;
+        case ERROR_INSTALL_USEREXIT:
+            return RTEXITCODE_FAILURE;   // the user cancelled in the installer's own dialog
+        case ERROR_INSTALL_PACKAGE_VERSION:
+            return ShowError("This installation package cannot be installed by the Windows Installer service.\n"
+                             "You must install a Windows service pack that contains a newer version of the "
+                             "Windows Installer service.");
+        case ERROR_INSTALL_PLATFORM_UNSUPPORTED:
+            return ShowError("This installation package is not supported on this platform.");
+        default:
+            return ShowInstallFailure(uResult);
+    }
+}

@@ -1,0 +1,72 @@
+#include "QovoStubMessages.h"
+#include "QovoStubPackages.h"
+
+#include <pryx/err.h>
+#include <pryx/string.h>
+
+#include "internal/win.h"
+
+namespace {
+
+int LoadResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
+{
+    *ppvData = nullptr;
+    if (!pszName)
+        return ERR_INVALID_PARAMETER;
+    PRTUTF16 pwszName = nullptr;
+    int rc = RTStrToUtf16(pszName, &pwszName, "Installer/win/Stub/QovoStub");
+    if (RT_FAILURE(rc))
+        return rc;
+    HRSRC hRsrc = FindResourceExW(nullptr, RT_RCDATA, rtWinW(pwszName), 0);
+    RTStrRelease(pwszName);
+    if (!hRsrc)
+        return ERR_GENERAL_FAILURE;
+    DWORD const cb = SizeofResource(nullptr, hRsrc);
+    if (!cb)
+        return ERR_NO_DATA;
+    if (pcbData)
+        *pcbData = cb;
+    HGLOBAL hGlobal = LoadResource(nullptr, hRsrc);
+    void *pv = hGlobal ? LockResource(hGlobal) : nullptr;
+    if (!pv)
+        return ERR_GENERAL_FAILURE;
+    *ppvData = pv;
+    return SUCCESS;
+}
+
+bool IsTerminatedWithin(const char *pch, size_t cb)
+{
+    return __builtin_memchr(pch, '\0', cb) != nullptr;
+}
+
+} // namespace
+
+int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
+{
+    return LoadResourceData(pszName, ppvData, pcbData);
+}
+
+const PackageHeader *FindPackageHeader(unsigned iPackage)
+{
+    char szName[32];
+    RTStrPrintfTrunc(szName, sizeof(szName), "HDR_%02d", iPackage);
+    const void *pv = nullptr;
+    size_t cb = 0;
+    int rc = LoadResourceData(szName, &pv, &cb);
+    if (RT_FAILURE(rc))
+    {
+        ShowError("Internal error: Could not find package header #%u: %Rrc", iPackage, rc);
+        return nullptr;
+    }
+    // The names are read within their fields only: a header that is short or
+    // whose names run past their fields would make the reads leave the record.
+    auto const *pHdr = static_cast<const PackageHeader *>(pv);
+    if (   cb < sizeof(PackageHeader)
+        || !IsTerminatedWithin(pHdr->resourceName, sizeof(pHdr->resourceName))
+        || !IsTerminatedWithin(pHdr->fileName, sizeof(pHdr->fileName)))
+    {
+        ShowError("Internal error: Package header #%u is malformed", iPackage);
+        return nullptr;
+    }
+    return pHdr;
+}

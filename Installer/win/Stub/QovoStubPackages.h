@@ -1,0 +1,44 @@
+// The package container: resources of the executable that say how many
+// packages there are, for which host each is, and hold their bytes.
+#pragma once
+
+#include <pryx/types.h>
+
+// Host architecture codes, in package headers and from GetHostArchitecture.
+inline constexpr uint32_t QOVO_ARCH_ANY = 1;
+inline constexpr uint32_t QOVO_ARCH_X86 = 2;
+inline constexpr uint32_t QOVO_ARCH_AMD64 = 3;
+inline constexpr uint32_t QOVO_ARCH_ARM64 = 4;
+
+// Resource "MANIFEST".
+struct PackageManifest
+{
+    char magic[15];     // "QovoInstV1", not checked
+    uint8_t cPackages;
+};
+static_assert(sizeof(PackageManifest) == 16);
+
+// Resources "HDR_00", "HDR_01", ...; used in place, read-only.
+struct PackageHeader
+{
+    uint32_t architecture;      // QOVO_ARCH_*
+    char resourceName[28];      // RT_RCDATA resource with the bytes, NUL-terminated
+    char fileName[224];         // name to extract under, NUL-terminated
+};
+static_assert(sizeof(PackageHeader) == 256);
+
+// Finds the RT_RCDATA resource pszName of the executable. On success *ppvData
+// points at its bytes (valid until the process ends, never freed) and
+// *pcbData, when asked for, holds its size. Shows nothing; returns
+// ERR_INVALID_PARAMETER without a name, the UTF-16 conversion's status,
+// ERR_GENERAL_FAILURE when it is missing or cannot be loaded, ERR_NO_DATA
+// when it is empty.
+int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData);
+
+// The header of package iPackage, or null after an error box. A header
+// whose names are not terminated within their fields is refused as well.
+const PackageHeader *FindPackageHeader(unsigned iPackage);
+
+// The host's architecture, asked anew on every call (QOVO_ARCH_X86 whenever
+// it cannot tell, after an "error: " line).
+uint32_t GetHostArchitecture();

@@ -1,0 +1,325 @@
+#include "e2e-util.h"
+
+#include <msi.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace e2e {
+
+std::wstring Widen(const std::string &utf8)
+{
+    if (utf8.empty())
+        return {};
+    int cwc = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
+    std::wstring w(cwc, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), w.data(), cwc);
+    return w;
+}
+
+std::string Narrow(const std::wstring &wide)
+{
+    if (wide.empty())
+        return {};
+    int cb = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+    std::string s(cb, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), s.data(), cb, nullptr, nullptr);
+    return s;
+}
+
+std::wstring WinPath(const std::string &path)
+{
+    std::wstring w = Widen(path);
+    if (w.empty() || w[0] != L'/')
+        return w;
+    for (auto &ch : w)
+        if (ch == L'/')
+            ch = L'\\';
+    return L"Z:" + w;
+}
+
+std::wstring StubFromEnv(const char *pszVar)
+{
+    const char *psz = getenv(pszVar);
+    return psz ? WinPath(psz) : std::wstring();
+}
+
+std::wstring QuoteArg(const std::wstring &arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    size_t cBackslashes = 0;
+    for (wchar_t ch : arg)
+    {
+        if (ch == L'\\')
+            cBackslashes++;
+        else
+        {
+            if (ch == L'"')
+                out.append(cBackslashes * 2 + 1, L'\\');
+            else
+                out.append(cBackslashes, L'\\');
+            cBackslashes = 0;
+            out += ch;
+        }
+    }
+    out.append(cBackslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+namespace {
+
+void Drain(HANDLE hRead, std::string *pOut)
+{
+    char ab[4096];
+    DWORD cb;
+    while (ReadFile(hRead, ab, sizeof(ab), &cb, nullptr) && cb)
+        pOut->append(ab, cb);
+}
+
+std::wstring BuildEnvironment(const RunOptions &opts)
+{
+    std::vector<std::wstring> vars;
+    wchar_t *pwszEnv = GetEnvironmentStringsW();
+    for (wchar_t *p = pwszEnv; *p; p += wcslen(p) + 1)
+        vars.emplace_back(p);
+    FreeEnvironmentStringsW(pwszEnv);
+    for (auto const &[name, value] : opts.env)
+    {
+        std::wstring prefix = name + L"=";
+        for (auto it = vars.begin(); it != vars.end();)
+            it = _wcsnicmp(it->c_str(), prefix.c_str(), prefix.size()) == 0 ? vars.erase(it) : it + 1;
+        if (!value.empty())
+            vars.push_back(prefix + value);
+    }
+    std::wstring block;
+    for (auto const &v : vars)
+        block += v + L'\0';
+    return block + L'\0';
+}
+
+} // namespace
+
+RunResult Run(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts)
+{
+    RunResult res;
+    std::wstring cmd = QuoteArg(exe);
+    if (opts.rawCommandLine && !args.empty())
+        cmd += L" " + args[0];
+    else
+        for (auto const &a : args)
+            cmd += L" " + QuoteArg(a);
+
+    SECURITY_ATTRIBUTES sa = { sizeof(sa), nullptr, TRUE };
+    HANDLE hOutR, hOutW, hErrR, hErrW;
+    CreatePipe(&hOutR, &hOutW, &sa, 0);
+    CreatePipe(&hErrR, &hErrW, &sa, 0);
+    SetHandleInformation(hOutR, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(hErrR, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = hOutW;
+    si.hStdError = hErrW;
+    PROCESS_INFORMATION pi = {};
+    std::wstring env = BuildEnvironment(opts);
+    BOOL fOk = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                              env.data(), opts.cwd.empty() ? nullptr : opts.cwd.c_str(), &si, &pi);
+    CloseHandle(hOutW);
+    CloseHandle(hErrW);
+    if (!fOk)
+    {
+        CloseHandle(hOutR);
+        CloseHandle(hErrR);
+        res.err = "CreateProcessW failed: " + std::to_string(GetLastError());
+        return res;
+    }
+    std::thread tOut(Drain, hOutR, &res.out);
+    std::thread tErr(Drain, hErrR, &res.err);
+    if (opts.whileRunning)
+        opts.whileRunning(pi.hProcess, pi.dwProcessId);
+    if (WaitForSingleObject(pi.hProcess, opts.timeoutMs) != WAIT_OBJECT_0)
+    {
+        res.timedOut = true;
+        TerminateProcess(pi.hProcess, 0xDEAD);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(pi.hProcess, &res.exitCode);
+    tOut.join();
+    tErr.join();
+    CloseHandle(hOutR);
+    CloseHandle(hErrR);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return res;
+}
+
+namespace {
+
+struct FindCtx
+{
+    const wchar_t *pwszCaption;
+    DWORD pid;
+    HWND hwnd;
+    std::vector<HWND> *pAll;
+};
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lParam)
+{
+    auto *pCtx = reinterpret_cast<FindCtx *>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pCtx->pid && pid != pCtx->pid)
+        return TRUE;
+    if (!IsWindowVisible(hwnd))
+        return TRUE;
+    if (pCtx->pAll)
+    {
+        pCtx->pAll->push_back(hwnd);
+        return TRUE;
+    }
+    wchar_t wsz[256];
+    GetWindowTextW(hwnd, wsz, 256);
+    if (wcscmp(wsz, pCtx->pwszCaption) == 0)
+    {
+        pCtx->hwnd = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs)
+{
+    DWORD const msStart = GetTickCount();
+    do
+    {
+        FindCtx ctx = { pwszCaption, pid, nullptr, nullptr };
+        EnumWindows(FindProc, (LPARAM)&ctx);
+        if (ctx.hwnd)
+            return ctx.hwnd;
+        Sleep(50);
+    } while (GetTickCount() - msStart < timeoutMs);
+    return nullptr;
+}
+
+std::vector<HWND> WindowsOf(DWORD pid)
+{
+    std::vector<HWND> all;
+    FindCtx ctx = { nullptr, pid, nullptr, &all };
+    EnumWindows(FindProc, (LPARAM)&ctx);
+    return all;
+}
+
+std::wstring MessageBoxText(HWND hwnd)
+{
+    // The message text is the static control with the id 0xFFFF.
+    HWND hText = GetDlgItem(hwnd, 0xFFFF);
+    if (!hText)
+        return {};
+    int cwc = GetWindowTextLengthW(hText);
+    std::wstring w(cwc + 1, L'\0');
+    GetWindowTextW(hText, w.data(), cwc + 1);
+    w.resize(cwc);
+    return w;
+}
+
+bool MessageBoxHasIcon(HWND hwnd)
+{
+    return GetDlgItem(hwnd, 0x0014) != nullptr;
+}
+
+void PressOk(HWND hwnd)
+{
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+std::wstring FreshDir(const std::wstring &name)
+{
+    std::wstring dir = WinPath(getenv("QOVO_E2E_OUT") ? getenv("QOVO_E2E_OUT") : "/tmp") + L"\\" + name;
+    RemoveTree(dir);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+bool Exists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::wstring &path)
+{
+    DWORD fAttr = GetFileAttributesW(path.c_str());
+    return fAttr != INVALID_FILE_ATTRIBUTES && (fAttr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::wstring> ListDir(const std::wstring &dir)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L".."))
+            names.emplace_back(fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+void RemoveTree(const std::wstring &path)
+{
+    if (IsDirectory(path))
+    {
+        for (auto const &name : ListDir(path))
+            RemoveTree(path + L"\\" + name);
+        RemoveDirectoryW(path.c_str());
+    }
+    else if (Exists(path))
+    {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+}
+
+std::string ReadFileBytes(const std::wstring &path)
+{
+    std::string s;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return s;
+    Drain(h, &s);
+    CloseHandle(h);
+    return s;
+}
+
+void WriteFileBytes(const std::wstring &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD cb;
+    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &cb, nullptr);
+    CloseHandle(h);
+}
+
+bool ProductInstalled(const wchar_t *pwszProductCode)
+{
+    return MsiQueryProductStateW(pwszProductCode) == INSTALLSTATE_DEFAULT;
+}
+
+void UninstallProduct(const wchar_t *pwszProductCode)
+{
+    if (!ProductInstalled(pwszProductCode))
+        return;
+    MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+    MsiConfigureProductW(pwszProductCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT);
+}
+
+} // namespace e2e

@@ -1,0 +1,69 @@
+// Helpers for the end-to-end tests: start a stub the way a script or a user
+// would, read everything it prints and its full exit code, look at its
+// message boxes, and ask Windows about what it left behind.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// "/unix/path" (as CMake passes it) to the Wine drive path "Z:\unix\path";
+// a path that already is a Windows path is returned as it is.
+std::wstring WinPath(const std::string &path);
+std::wstring Widen(const std::string &utf8);
+std::string Narrow(const std::wstring &wide);
+
+// The stub named by the environment variable (QOVO_STUB, QOVO_STUB_<NAME>).
+std::wstring StubFromEnv(const char *pszVar = "QOVO_STUB");
+
+// Quotes one argument by the Microsoft rules of the C runtime's splitter.
+std::wstring QuoteArg(const std::wstring &arg);
+
+struct RunOptions
+{
+    std::vector<std::pair<std::wstring, std::wstring>> env;  // set (or, with an empty value, unset)
+    std::wstring cwd;
+    DWORD timeoutMs = 180000;
+    // Called once the process runs, with its handle and ID; the run then
+    // waits for the process to end.
+    std::function<void(HANDLE hProcess, DWORD pid)> whileRunning;
+    bool rawCommandLine = false;     // args[0] is the whole command line tail
+};
+
+struct RunResult
+{
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;                 // standard output, as the bytes came
+    std::string err;                 // standard error, as the bytes came
+    bool timedOut = false;
+};
+
+RunResult Run(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts = {});
+
+// Windows of a process: a top-level window with this caption, waited for.
+HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs);
+std::wstring MessageBoxText(HWND hwnd);
+bool MessageBoxHasIcon(HWND hwnd);
+void PressOk(HWND hwnd);
+// Every visible top-level window the process owns.
+std::vector<HWND> WindowsOf(DWORD pid);
+
+// A new empty directory for one test under the build's e2e area.
+std::wstring FreshDir(const std::wstring &name);
+bool Exists(const std::wstring &path);
+bool IsDirectory(const std::wstring &path);
+std::vector<std::wstring> ListDir(const std::wstring &dir);   // names, without . and ..
+void RemoveTree(const std::wstring &path);
+std::string ReadFileBytes(const std::wstring &path);
+void WriteFileBytes(const std::wstring &path, const std::string &bytes);
+
+// Windows Installer state of a product code such as L"{6C1F...}".
+bool ProductInstalled(const wchar_t *pwszProductCode);
+void UninstallProduct(const wchar_t *pwszProductCode);
+
+} // namespace e2e

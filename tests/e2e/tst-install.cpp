@@ -1,0 +1,288 @@
+// Installs, extraction, the tamper check and the cleanup, seen from outside:
+// exit codes, console text, files left or removed, the products installed.
+#include "e2e-util.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const wchar_t kDemoAmd64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}";
+const wchar_t kDemoArm64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C11}";
+const wchar_t kReboot[] = L"{1E5B9C40-1111-4A00-8000-000000000001}";
+const wchar_t kFail[] = L"{1E5B9C40-1111-4A00-8000-000000000002}";
+const wchar_t kLater[] = L"{1E5B9C40-1111-4A00-8000-000000000003}";
+const wchar_t kProp[] = L"{1E5B9C40-1111-4A00-8000-000000000004}";
+const wchar_t kArm[] = L"{1E5B9C40-1111-4A00-8000-000000000005}";
+const wchar_t kAmd64Msi[] = L"Qovolane-1.2.0-MultiArch_amd64.msi";
+const wchar_t kArm64Msi[] = L"Qovolane-1.2.0-MultiArch_arm64.msi";
+
+bool Has(const std::string &hay, const std::string &needle)
+{
+    return hay.find(needle) != std::string::npos;
+}
+
+// Every test gets its own temporary directory, so that what a run leaves
+// behind there can be seen.
+class Stub : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        tmp = FreshDir(L"tmp-" + Widen(name));
+        for (const wchar_t *code : { kDemoAmd64, kDemoArm64, kReboot, kFail, kLater, kProp, kArm })
+            UninstallProduct(code);
+    }
+    void TearDown() override
+    {
+        for (const wchar_t *code : { kDemoAmd64, kDemoArm64, kReboot, kFail, kLater, kProp, kArm })
+            UninstallProduct(code);
+    }
+    RunOptions Opts() const
+    {
+        RunOptions o;
+        o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
+        return o;
+    }
+    RunResult RunStub(const char *pszVar, const std::vector<std::wstring> &args) const
+    {
+        return Run(StubFromEnv(pszVar), args, Opts());
+    }
+    std::wstring tmp;
+};
+
+TEST_F(Stub, SilentDemoInstallOnX64Host)
+{
+    RunResult r = RunStub("QOVO_STUB", { L"--silent" });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(ProductInstalled(kDemoAmd64));
+    EXPECT_FALSE(ProductInstalled(kDemoArm64));
+    EXPECT_TRUE(ListDir(tmp).empty()) << "the extraction directory stayed";
+}
+
+TEST_F(Stub, RebootRequestGives3010UnlessIgnored)
+{
+    RunResult r = RunStub("QOVO_STUB_STUB_REBOOT", { L"--silent" });
+    EXPECT_EQ(r.exitCode, 3010u) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "QovoStub.exe: info: Reboot required (by ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Reboot.msi)")) << r.out;
+    UninstallProduct(kReboot);
+
+    r = RunStub("QOVO_STUB_STUB_REBOOT", { L"--silent", L"--ignore-reboot" });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(ProductInstalled(kReboot));
+}
+
+TEST_F(Stub, FailingPackageStopsTheRun)
+{
+    RunResult r = RunStub("QOVO_STUB_STUB_FAIL", { L"--silent" });
+    EXPECT_EQ(r.exitCode, 1u) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "QovoStub.exe: error: Installation failed! Error: ")) << r.err;
+    EXPECT_FALSE(ProductInstalled(kFail));
+    EXPECT_FALSE(ProductInstalled(kLater)) << "a package after the failure was installed";
+    EXPECT_TRUE(ListDir(tmp).empty());
+}
+
+TEST_F(Stub, PackageForAnotherArchitectureIsSkipped)
+{
+    RunResult r = RunStub("QOVO_STUB_STUB_OTHERARCH", { L"--silent" });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_FALSE(ProductInstalled(kArm));
+    EXPECT_TRUE(ListDir(tmp).empty());
+}
+
+TEST_F(Stub, ExtractWithoutPathUsesTheTemporaryDirectoryItself)
+{
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--extract" });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Files were extracted to: " + Narrow(tmp) + "\r\n")) << r.out;
+    EXPECT_TRUE(Exists(tmp + L"\\" + kAmd64Msi));
+    EXPECT_TRUE(Exists(tmp + L"\\" + kArm64Msi)) << "--extract takes every architecture";
+    EXPECT_TRUE(Exists(tmp + L"\\common.cab"));
+    EXPECT_FALSE(ProductInstalled(kDemoAmd64));
+}
+
+TEST_F(Stub, ExtractToNewPath)
+{
+    std::wstring dir = tmp + L"\\new dir";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--extract", L"--path", dir });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_EQ(ListDir(dir).size(), 3u);
+    EXPECT_EQ(ReadFileBytes(dir + L"\\common.cab").substr(0, 4), "MSCF");
+}
+
+TEST_F(Stub, InstallIntoExistingPathKeepsTheDirectory)
+{
+    std::wstring dir = tmp + L"\\existing";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    WriteFileBytes(dir + L"\\mine.txt", "the user's own file");
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--path", dir });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(ProductInstalled(kDemoAmd64));
+    std::vector<std::wstring> left = ListDir(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], L"mine.txt");
+}
+
+TEST_F(Stub, InstallIntoNewPathRemovesIt)
+{
+    std::wstring dir = tmp + L"\\fresh";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--path", dir });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(ProductInstalled(kDemoAmd64));
+    EXPECT_FALSE(Exists(dir));
+}
+
+TEST_F(Stub, LoggingKeepsTheDirectoryWithTheLog)
+{
+    std::wstring dir = tmp + L"\\logged";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--logging", L"--path", dir });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    std::vector<std::wstring> left = ListDir(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], L"QovoInstallLog.txt");
+    EXPECT_FALSE(ReadFileBytes(dir + L"\\QovoInstallLog.txt").empty());
+}
+
+TEST_F(Stub, MsiLogFileGoesWhereAsked)
+{
+    std::wstring log = tmp + L"\\my install.log";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--msi-log-file", log });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_FALSE(ReadFileBytes(log).empty());
+    EXPECT_EQ(ListDir(tmp).size(), 1u) << "only the log stays";
+}
+
+TEST_F(Stub, MsiPropReachesThePackage)
+{
+    std::wstring target = L"C:\\qovo prop test";
+    RemoveTree(target);
+    RunResult r = RunStub("QOVO_STUB_STUB_PROP", { L"--silent", L"--msi-prop", L"INSTALLDIR", target });
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_TRUE(Exists(target + L"\\payload.txt"));
+    UninstallProduct(kProp);
+    RemoveTree(target);
+}
+
+TEST_F(Stub, SecondInstanceIsRefused)
+{
+    RunResult second;
+    RunOptions o = Opts();
+    o.whileRunning = [&](HANDLE, DWORD pid) {
+        HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+        ASSERT_NE(hwnd, nullptr);
+        std::wstring other = tmp + L"\\other";
+        second = RunStub("QOVO_STUB", { L"--silent", L"--extract", L"--path", other });
+        EXPECT_FALSE(Exists(other)) << "the second instance created its directory";
+        PressOk(hwnd);
+    };
+    RunResult first = Run(StubFromEnv(), { L"--extract", L"--path", tmp + L"\\first" }, o);
+    EXPECT_EQ(first.exitCode, 0u);
+    EXPECT_EQ(second.exitCode, 1u);
+    EXPECT_TRUE(Has(second.err, "QovoStub.exe: error: Another installer is already running")) << second.err;
+}
+
+TEST_F(Stub, ExtractedFilesAreReadableButNotWritableWhileHeld)
+{
+    std::wstring dir = tmp + L"\\held";
+    std::wstring msg;
+    DWORD errWrite = 0;
+    bool fRead = false;
+    RunOptions o = Opts();
+    o.whileRunning = [&](HANDLE, DWORD pid) {
+        HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+        ASSERT_NE(hwnd, nullptr);
+        msg = MessageBoxText(hwnd);
+        std::wstring file = dir + L"\\common.cab";
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        errWrite = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+        fRead = h != INVALID_HANDLE_VALUE;
+        if (fRead)
+            CloseHandle(h);
+        PressOk(hwnd);
+    };
+    RunResult r = Run(StubFromEnv(), { L"--extract", L"--path", dir }, o);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(msg, L"Files were extracted to: " + dir);
+    EXPECT_EQ(errWrite, (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(fRead);
+}
+
+TEST_F(Stub, CleanupRetriesAHeldFileThenReports)
+{
+    std::wstring first, last;
+    DWORD msHeld = 0;
+    RunOptions o = Opts();
+    o.whileRunning = [&](HANDLE, DWORD pid) {
+        HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+        ASSERT_NE(hwnd, nullptr);
+        first = MessageBoxText(hwnd);
+        // Another process holds the package without allowing its deletion.
+        std::vector<std::wstring> dirs = ListDir(tmp);
+        ASSERT_EQ(dirs.size(), 1u);
+        std::wstring file = tmp + L"\\" + dirs[0] + L"\\notes.txt";
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD msStart = GetTickCount();
+        PressOk(hwnd);
+        HWND hwnd2 = nullptr;
+        for (int i = 0; i < 600 && !hwnd2; i++)
+        {
+            Sleep(50);
+            HWND h2 = WaitForWindow(L"Qovolane Installer", pid, 100);
+            if (h2 && h2 != hwnd && IsWindow(h2))
+                hwnd2 = h2;
+        }
+        msHeld = GetTickCount() - msStart;
+        ASSERT_NE(hwnd2, nullptr);
+        last = MessageBoxText(hwnd2);
+        CloseHandle(h);
+        PressOk(hwnd2);
+    };
+    RunResult r = Run(StubFromEnv("QOVO_STUB_STUB_SUFFIX"), {}, o);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(first.rfind(L"Internal error: Do not know how to handle file 'notes.txt' (", 0), 0u) << Narrow(first);
+    EXPECT_EQ(last.rfind(L"Failed to delete temporary file '", 0), 0u) << Narrow(last);
+    EXPECT_NE(last.find(L"notes.txt': "), std::wstring::npos) << Narrow(last);
+    EXPECT_GE(msHeld, 9000u) << "the cleanup gave up before its retries";
+}
+
+struct Malformed
+{
+    const char *pszStub;
+    const char *pszMessage;
+};
+
+class MalformedContainer : public Stub, public testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedContainer, ReportsAndLeavesNothing)
+{
+    RunResult r = RunStub(GetParam().pszStub, { L"--silent" });
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_TRUE(Has(r.err, GetParam().pszMessage)) << r.err;
+    EXPECT_TRUE(ListDir(tmp).empty()) << "something was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedContainer,
+    testing::Values(
+        Malformed{ "QOVO_STUB_STUB_BADCOUNT",
+                   "QovoStub.exe: error: Internal error: Could not find package header #1: ERR_GENERAL_FAILURE" },
+        Malformed{ "QOVO_STUB_STUB_EMPTY", "QovoStub.exe: error: Error extracting package #0 (empty.cab): ERR_NO_DATA" },
+        Malformed{ "QOVO_STUB_STUB_SUFFIX",
+                   "QovoStub.exe: error: Internal error: Do not know how to handle file 'notes.txt' (" }));
+
+TEST_F(Stub, EmptyPackageIsExplainedOnTheConsole)
+{
+    RunResult r = RunStub("QOVO_STUB_STUB_EMPTY", { L"--silent" });
+    EXPECT_TRUE(Has(r.err, "error: #0: Failed to locate resource 'BIN_00': ERR_NO_DATA")) << r.err;
+}
+
+} // namespace
