@@ -34,3 +34,16 @@ function(pryx_add_test_dir prefix glob)
                          TEST_PREFIX "${prefix}." PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
+
+# Links a Windows executable the way QovoStub.exe is linked: no C runtime,
+# no toolchain start files, our own entry point, no time stamp (so that two
+# builds from the same inputs give the same bytes), and only the system
+# libraries named here in its import table.
+function(pryx_link_nocrt_exe target)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+  target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
+                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
+  # pryx-nocrt and pryx need each other (memcpy one way, the start-up's
+  # UTF-16 conversion and argument splitting the other way).
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,pryx-nocrt,pryx>" kernel32 ntdll advapi32)
+endfunction()

@@ -23,7 +23,7 @@ function(qovo_msi)
     set(fixup COMMAND ${MSIBUILD} ${M_OUTPUT} -s "Installation Database" Qovolane "Arm64\;1033")
   endif()
   add_custom_command(OUTPUT ${M_OUTPUT}
-    COMMAND ${WIXL} -a ${wixl_arch} ${defs} -o ${M_OUTPUT} ${M_WXS} 2>/dev/null
+    COMMAND ${WIXL} -a ${wixl_arch} ${defs} -o ${M_OUTPUT} ${M_WXS}
     ${fixup}
     WORKING_DIRECTORY ${wxs_dir}
     DEPENDS ${M_WXS} ${M_DEPENDS}
@@ -37,7 +37,8 @@ function(qovo_cab)
   cmake_parse_arguments(C "" "OUTPUT" "FILES" ${ARGN})
   get_filename_component(stage ${C_OUTPUT} NAME_WE)
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${stage}.cabstage)
-  set(cmds COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} COMMAND ${CMAKE_COMMAND} -E make_directory ${stage})
+  file(MAKE_DIRECTORY ${stage})
+  set(cmds)
   set(ids)
   set(deps)
   foreach(f ${C_FILES})

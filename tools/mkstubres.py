@@ -115,7 +115,9 @@ def main():
              "#include <windows.h>",
              "",
              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US",
-             f"MANIFEST RCDATA {rc_path(os.path.join(args.out, 'manifest.bin'))}"]
+             # windres reads a bare MANIFEST as a keyword; the quoted name
+             # must not be followed by another string, which it would join.
+             f"\"MANIFEST\" RCDATA {rc_path(os.path.join(args.out, 'manifest.bin'))}"]
     for i, (arch, path, file_name) in enumerate(packages):
         resource = f"BIN_{i:02d}"
         hdr = os.path.join(args.out, f"hdr_{i:02d}.bin")

@@ -23,5 +23,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   fi
 ) 9>"$WINEPREFIX.lock"
 # Keep a server alive between test processes; it ends by itself when idle.
-wineserver -p 30 >/dev/null 2>&1 || true
+# When none runs yet, start it and Wine's own services with their output
+# going nowhere: they outlive this run and would hold the caller's pipes.
+socket="/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")/socket"
+if [ ! -S "$socket" ]; then
+  wineserver -p 30 </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"
