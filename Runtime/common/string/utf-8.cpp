@@ -1,0 +1,502 @@
+#include <pryx/string.h>
+#include <pryx/err.h>
+#include <pryx/mem.h>
+
+namespace {
+
+constexpr uint64_t RTUTF8_HIGH_BITS = UINT64_C(0x8080808080808080);
+
+// Bytes before the terminator, looking at no more than cchMax bytes. Every
+// later pass works on this exact range, which holds no NUL, so it may read
+// words without passing the terminator.
+size_t rtUtf8Length(const char *psz, size_t cchMax)
+{
+    if (cchMax == RTSTR_MAX)
+        return __builtin_strlen(psz);
+    size_t cch = 0;
+    while (cch < cchMax && psz[cch])
+        cch++;
+    return cch;
+}
+
+inline uint64_t rtUtf8Load64(const unsigned char *pb)
+{
+    uint64_t u;
+    __builtin_memcpy(&u, pb, sizeof(u));
+    return u;
+}
+
+// Decodes the multi-byte sequence at pb (pb[0] >= 0x80), reading at most cbLeft
+// bytes and stopping at the first byte that is not a continuation, so a NUL
+// ends it. Values above U+10FFFF are returned; the callers decide about them.
+int rtUtf8DecodeMulti(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp, size_t *pcbSeq)
+{
+    unsigned const bLead = pb[0];
+    size_t cbSeq;
+    RTUNICP uMin;
+    RTUNICP uCp;
+    if (bLead < 0xc0)
+        return ERR_INVALID_UTF8;
+    if (bLead < 0xe0)
+    {
+        cbSeq = 2;
+        uMin = 0x80;
+        uCp = bLead & 0x1f;
+    }
+    else if (bLead < 0xf0)
+    {
+        cbSeq = 3;
+        uMin = 0x800;
+        uCp = bLead & 0x0f;
+    }
+    else if (bLead < 0xf8)
+    {
+        cbSeq = 4;
+        uMin = 0x10000;
+        uCp = bLead & 0x07;
+    }
+    else if (bLead < 0xfc)
+    {
+        cbSeq = 5;
+        uMin = 0x200000;
+        uCp = bLead & 0x03;
+    }
+    else if (bLead < 0xfe)
+    {
+        cbSeq = 6;
+        uMin = 0x4000000;
+        uCp = bLead & 0x01;
+    }
+    else
+        return ERR_INVALID_UTF8;
+
+    if (cbSeq > cbLeft)
+        return ERR_INVALID_UTF8;
+    for (size_t i = 1; i < cbSeq; i++)
+    {
+        unsigned const b = pb[i];
+        if ((b & 0xc0) != 0x80)
+            return ERR_INVALID_UTF8;
+        uCp = (uCp << 6) | (b & 0x3f);
+    }
+
+    if (uCp < uMin)
+        return ERR_INVALID_UTF8;
+    if (cbSeq == 3)
+    {
+        if (uCp >= 0xd800 && uCp <= 0xdfff)
+            return ERR_SURROGATE_CODE_POINT;
+        if (uCp >= 0xfffe)
+            return ERR_NONCHARACTER_CODE_POINT;
+    }
+    *pCp = uCp;
+    *pcbSeq = cbSeq;
+    return SUCCESS;
+}
+
+// Counts the code points and UTF-16 units of cb bytes without a NUL. *pcbBad
+// receives the offset of the failing sequence. fUtf16 rejects values that
+// UTF-16 cannot hold. The loop only tracks the bytes that do not start a code
+// point and the code points that need a surrogate pair; the counts follow.
+int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, size_t *pcwc, size_t *pcbBad)
+{
+    size_t cbExtra = 0;
+    size_t cPairs = 0;
+    size_t off = 0;
+    while (off < cb)
+    {
+        if (cb - off >= 8 && !(rtUtf8Load64(pb + off) & RTUTF8_HIGH_BITS))
+        {
+            off += 8;
+            continue;
+        }
+        unsigned const b0 = pb[off];
+        if (b0 < 0x80)
+        {
+            off++;
+            continue;
+        }
+        // Well-formed 2- and 3-byte sequences, the bulk of non-ASCII text,
+        // are checked here; anything else takes the full decoder.
+        size_t const cbLeft = cb - off;
+        if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[off + 1] & 0xc0) == 0x80)
+        {
+            off += 2;
+            cbExtra += 1;
+            continue;
+        }
+        if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[off + 1] & 0xc0) == 0x80 && (pb[off + 2] & 0xc0) == 0x80)
+        {
+            RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f);
+            if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
+            {
+                off += 3;
+                cbExtra += 2;
+                continue;
+            }
+        }
+        RTUNICP uCp;
+        size_t cbSeq;
+        int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
+        if (RT_SUCCESS(rc) && fUtf16 && uCp > 0x10ffff)
+            rc = ERR_CODE_POINT_TOO_BIG;
+        if (RT_FAILURE(rc))
+        {
+            *pcbBad = off;
+            return rc;
+        }
+        off += cbSeq;
+        cbExtra += cbSeq - 1;
+        if (uCp >= 0x10000)
+            cPairs++;
+    }
+    *pcCps = cb - cbExtra;
+    *pcwc = cb - cbExtra + cPairs;
+    return SUCCESS;
+}
+
+// Converts cb validated bytes (no NUL, nothing above U+10FFFF) into pwsz.
+void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
+{
+    size_t off = 0;
+    while (off < cb)
+    {
+        if (cb - off >= 8)
+        {
+            // A local copy: stores through pwsz cannot alias it, so the
+            // widening loop compiles to a few vector instructions.
+            unsigned char ab[8];
+            __builtin_memcpy(ab, pb + off, sizeof(ab));
+            if (!(rtUtf8Load64(ab) & RTUTF8_HIGH_BITS))
+            {
+                for (unsigned i = 0; i < 8; i++)
+                    pwsz[i] = ab[i];
+                pwsz += 8;
+                off += 8;
+                continue;
+            }
+        }
+        unsigned const b = pb[off];
+        if (b < 0x80)
+        {
+            *pwsz++ = (RTUTF16)b;
+            off++;
+        }
+        else if (b < 0xe0)
+        {
+            *pwsz++ = (RTUTF16)(((b & 0x1f) << 6) | (pb[off + 1] & 0x3f));
+            off += 2;
+        }
+        else if (b < 0xf0)
+        {
+            *pwsz++ = (RTUTF16)(((b & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f));
+            off += 3;
+        }
+        else
+        {
+            RTUNICP const uCp = ((RTUNICP)(b & 0x07) << 18) | ((RTUNICP)(pb[off + 1] & 0x3f) << 12)
+                              | ((RTUNICP)(pb[off + 2] & 0x3f) << 6) | (pb[off + 3] & 0x3f);
+            RTUNICP const uOff = uCp - 0x10000;
+            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
+            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
+            off += 4;
+        }
+    }
+    *pwsz = 0;
+}
+
+// Size in bytes of an array of cItems items of cbItem bytes, false on overflow.
+inline bool rtUtf8ArrayBytes(size_t cItems, size_t cbItem, size_t *pcb)
+{
+    return !__builtin_mul_overflow(cItems, cbItem, pcb);
+}
+
+} // namespace
+
+int RTUtf8CountCps(const char *psz, size_t cch, size_t *pcCps, size_t *pcbExamined)
+{
+    *pcCps = 0;
+    size_t const cb = rtUtf8Length(psz, cch);
+    if (pcbExamined)
+        *pcbExamined = cb;
+    size_t cCps = 0;
+    size_t cwc = 0;
+    size_t offBad = 0;
+    int rc = rtUtf8Scan((const unsigned char *)psz, cb, false, &cCps, &cwc, &offBad);
+    if (RT_FAILURE(rc))
+    {
+        if (pcbExamined)
+            *pcbExamined = offBad;
+        return rc;
+    }
+    *pcCps = cCps;
+    return SUCCESS;
+}
+
+size_t RTUtf8CpCount(const char *psz)
+{
+    size_t cCps = 0;
+    int rc = RTUtf8CountCps(psz, RTSTR_MAX, &cCps, nullptr);
+    return RT_SUCCESS(rc) ? cCps : 0;
+}
+
+int RTUtf8Validate(const char *psz, size_t cch, uint32_t fFlags)
+{
+    if (fFlags & ~(RTUTF8_VALIDATE_TERMINATED | RTUTF8_VALIDATE_EXACT))
+        return ERR_INVALID_PARAMETER;
+    size_t cCps = 0;
+    size_t cbExamined = 0;
+    int rc = RTUtf8CountCps(psz, cch, &cCps, &cbExamined);
+    if (RT_FAILURE(rc))
+        return rc;
+    // cbExamined never exceeds cch, so "terminator within cch" is the same as
+    // cbExamined + 1 <= cch, written without the addition that could wrap.
+    bool const fTerminated = cbExamined < cch;
+    if (fFlags & RTUTF8_VALIDATE_EXACT)
+    {
+        if (fFlags & RTUTF8_VALIDATE_TERMINATED)
+        {
+            if (!fTerminated)
+                return ERR_BUFFER_OVERFLOW;
+            return cbExamined + 1 == cch ? SUCCESS : ERR_BUFFER_UNDERFLOW;
+        }
+        return cbExamined == cch ? SUCCESS : ERR_BUFFER_UNDERFLOW;
+    }
+    if ((fFlags & RTUTF8_VALIDATE_TERMINATED) && !fTerminated)
+        return ERR_BUFFER_OVERFLOW;
+    return SUCCESS;
+}
+
+int RTUtf8CalcUtf16Length(const char *psz, size_t cch, size_t *pcwc)
+{
+    if (pcwc)
+        *pcwc = RTSTR_MAX;
+    size_t const cb = rtUtf8Length(psz, cch);
+    size_t cCps = 0;
+    size_t cwc = 0;
+    size_t offBad = 0;
+    int rc = rtUtf8Scan((const unsigned char *)psz, cb, true, &cCps, &cwc, &offBad);
+    if (RT_SUCCESS(rc) && pcwc)
+        *pcwc = cwc;
+    return rc;
+}
+
+int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszString, size_t cwcString,
+                   size_t *pcwc, const char *pszTag)
+{
+    if (pcwc)
+        *pcwc = 0;
+    bool const fCallerBuffer = cwcString != 0 && *ppwszString != nullptr;
+    if (!fCallerBuffer)
+        *ppwszString = nullptr;
+
+    size_t const cb = rtUtf8Length(pszString, cchString);
+    size_t cCps = 0;
+    size_t cwc = 0;
+    size_t offBad = 0;
+    int rc = rtUtf8Scan((const unsigned char *)pszString, cb, true, &cCps, &cwc, &offBad);
+    if (RT_FAILURE(rc))
+        return rc;
+    if (pcwc)
+        *pcwc = cwc;
+
+    PRTUTF16 pwsz;
+    if (fCallerBuffer)
+    {
+        if (cwc >= cwcString)
+            return ERR_BUFFER_OVERFLOW;
+        pwsz = *ppwszString;
+    }
+    else
+    {
+        size_t const cwcAlloc = cwcString > cwc + 1 ? cwcString : cwc + 1;
+        size_t cbAlloc;
+        if (!rtUtf8ArrayBytes(cwcAlloc, sizeof(RTUTF16), &cbAlloc))
+            return ERR_NO_STR_MEMORY;
+        pwsz = (PRTUTF16)RTMemAllocTag(cbAlloc, pszTag);
+        if (!pwsz)
+            return ERR_NO_STR_MEMORY;
+    }
+    rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz);
+    *ppwszString = pwsz;
+    return SUCCESS;
+}
+
+int RTStrToUtf16(const char *pszString, PRTUTF16 *ppwszString, const char *pszTag)
+{
+    *ppwszString = nullptr;
+    return RTStrToUtf16Ex(pszString, RTSTR_MAX, ppwszString, 0, nullptr, pszTag);
+}
+
+int RTUtf8ToCps(const char *psz, size_t cch, PRTUNICP *ppaCps, size_t cCps, size_t *pcCps, const char *pszTag)
+{
+    if (pcCps)
+        *pcCps = 0;
+    bool const fCallerBuffer = cCps != 0 && *ppaCps != nullptr;
+    if (!fCallerBuffer)
+        *ppaCps = nullptr;
+
+    size_t const cb = rtUtf8Length(psz, cch);
+    size_t cCpsNeeded = 0;
+    size_t cwc = 0;
+    size_t offBad = 0;
+    int rc = rtUtf8Scan((const unsigned char *)psz, cb, false, &cCpsNeeded, &cwc, &offBad);
+    if (RT_FAILURE(rc))
+        return rc;
+    if (pcCps)
+        *pcCps = cCpsNeeded;
+
+    PRTUNICP paCps;
+    if (fCallerBuffer)
+    {
+        if (cCpsNeeded >= cCps)
+            return ERR_BUFFER_OVERFLOW;
+        paCps = *ppaCps;
+    }
+    else
+    {
+        size_t const cAlloc = cCps > cCpsNeeded + 1 ? cCps : cCpsNeeded + 1;
+        size_t cbAlloc;
+        if (!rtUtf8ArrayBytes(cAlloc, sizeof(RTUNICP), &cbAlloc))
+            return ERR_NO_CODE_POINT_MEMORY;
+        paCps = (PRTUNICP)RTMemAllocTag(cbAlloc, pszTag);
+        if (!paCps)
+            return ERR_NO_CODE_POINT_MEMORY;
+    }
+
+    const unsigned char *pb = (const unsigned char *)psz;
+    size_t off = 0;
+    size_t i = 0;
+    while (off < cb)
+    {
+        if (pb[off] < 0x80)
+            paCps[i++] = pb[off++];
+        else
+        {
+            RTUNICP uCp = 0;
+            size_t cbSeq = 1;
+            rtUtf8DecodeMulti(pb + off, cb - off, &uCp, &cbSeq); // validated above
+            paCps[i++] = uCp;
+            off += cbSeq;
+        }
+    }
+    paCps[i] = 0;
+    *ppaCps = paCps;
+    return SUCCESS;
+}
+
+int RTUtf8DecodeCpN(const char **ppsz, size_t *pcch, PRTUNICP pCp)
+{
+    if (*pcch == 0)
+    {
+        *pCp = RTCP_INVALID;
+        return ERR_END_OF_STRING;
+    }
+    const unsigned char *pb = (const unsigned char *)*ppsz;
+    if (*pb < 0x80)
+    {
+        *pCp = *pb;
+        *ppsz += 1;
+        *pcch -= 1;
+        return SUCCESS;
+    }
+    RTUNICP uCp;
+    size_t cbSeq;
+    int rc = rtUtf8DecodeMulti(pb, *pcch, &uCp, &cbSeq);
+    if (RT_FAILURE(rc))
+    {
+        *pCp = RTCP_INVALID;
+        *ppsz += 1;
+        *pcch -= 1;
+        return rc;
+    }
+    *pCp = uCp;
+    *ppsz += cbSeq;
+    *pcch -= cbSeq;
+    return SUCCESS;
+}
+
+int RTUtf8DecodeCp(const char **ppsz, PRTUNICP pCp)
+{
+    size_t cchUnbounded = RTSTR_MAX;
+    return RTUtf8DecodeCpN(ppsz, &cchUnbounded, pCp);
+}
+
+RTUNICP RTUtf8CpAt(const char *psz)
+{
+    RTUNICP uCp;
+    RTUtf8DecodeCp(&psz, &uCp);
+    return uCp;
+}
+
+char *RTUtf8EncodeCp(char *psz, RTUNICP cp)
+{
+    unsigned char *pb = (unsigned char *)psz;
+    if (cp < 0x80)
+        *pb++ = (unsigned char)cp;
+    else if (cp < 0x800)
+    {
+        *pb++ = (unsigned char)(0xc0 | (cp >> 6));
+        *pb++ = (unsigned char)(0x80 | (cp & 0x3f));
+    }
+    else if (cp < 0x10000)
+    {
+        *pb++ = (unsigned char)(0xe0 | (cp >> 12));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 6) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | (cp & 0x3f));
+    }
+    else if (cp < 0x200000)
+    {
+        *pb++ = (unsigned char)(0xf0 | (cp >> 18));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 12) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 6) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | (cp & 0x3f));
+    }
+    else if (cp < 0x4000000)
+    {
+        *pb++ = (unsigned char)(0xf8 | (cp >> 24));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 18) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 12) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 6) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | (cp & 0x3f));
+    }
+    else if (cp <= 0x7fffffff)
+    {
+        *pb++ = (unsigned char)(0xfc | (cp >> 30));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 24) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 18) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 12) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | ((cp >> 6) & 0x3f));
+        *pb++ = (unsigned char)(0x80 | (cp & 0x3f));
+    }
+    else
+        *pb++ = 0x7f; // no UTF-8 form exists; keep the output one byte long
+    return (char *)pb;
+}
+
+const char *RTUtf8PrevCpStart(const char *pszStart, const char *psz)
+{
+    if (psz <= pszStart)
+        return pszStart;
+    const unsigned char *const pbStart = (const unsigned char *)pszStart;
+    const unsigned char *pb = (const unsigned char *)psz - 1;
+    if (*pb < 0x80)
+        return (const char *)pb;
+    if ((*pb & 0xc0) != 0x80)
+        return pszStart; // a lead byte with nothing behind it
+
+    unsigned cContinuation = 0;
+    while ((*pb & 0xc0) == 0x80)
+    {
+        if (++cContinuation > 5 || pb == pbStart)
+            return pszStart;
+        pb--;
+    }
+    // The lead byte must announce exactly cContinuation + 1 bytes: its top
+    // cContinuation + 1 bits set and the next one clear.
+    unsigned const fMask = 0xff00u >> (cContinuation + 2);
+    unsigned const fWant = (0xff00u >> (cContinuation + 1)) & 0xff;
+    if ((*pb & fMask) == fWant)
+        return (const char *)pb;
+    return pszStart;
+}
