@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
-# The main job. For now: build both configurations and run the Windows build
-# of the runtime tests under Wine.
+# The main job: build QovoStub.exe around the demo product, install the demo
+# silently under Wine, and show that Windows now has it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build/win" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-cmake --build "$build/win" -j "$(nproc)"
-export WINEPREFIX="$build/win/wineprefix"
-ctest --test-dir "$build/win" -j "$(nproc)" --output-on-failure
+build=${BUILD_DIR:-$top/build}/win
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
+cmake --build "$build" --target QovoStub -j "$(nproc)"
+
+export WINEPREFIX="$build/wineprefix"
+run() { "$top/tools/wine-run.sh" "$@"; }
+stub="$build/stubs/QovoStub.exe"
+code='{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}'
+key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code"
+
+echo "== $(run "$stub" --silent --version | tr -d '\r')"
+if run reg query "$key" >/dev/null 2>&1; then
+  echo "== removing an earlier demo install first"
+  run msiexec /x "$code" /qn || true
+fi
+echo "== QovoStub.exe --silent"
+start=$(date +%s.%N)
+set +e
+run "$stub" --silent
+rc=$?
+set -e
+printf '== exit code %d after %.1f s\n' "$rc" "$(echo "$(date +%s.%N) - $start" | bc)"
+echo "== what the Windows Installer knows about the demo product"
+run reg query "$key" /v DisplayName | tr -d '\r' | grep -i DisplayName
+run reg query "$key" /v DisplayVersion | tr -d '\r' | grep -i DisplayVersion
+echo "== installed files"
+ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/"
+exit $rc

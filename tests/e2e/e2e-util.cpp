@@ -238,6 +238,95 @@ void PressOk(HWND hwnd)
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+std::wstring ConsoleText(DWORD pid)
+{
+    FreeConsole();
+    std::wstring text;
+    for (int i = 0; i < 100 && !AttachConsole(pid); i++)
+        Sleep(50);
+    HANDLE hOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO Info;
+    if (hOut != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(hOut, &Info))
+    {
+        for (SHORT y = 0; y <= Info.dwCursorPosition.Y; y++)
+        {
+            std::wstring line(Info.dwSize.X, L' ');
+            DWORD cRead = 0;
+            ReadConsoleOutputCharacterW(hOut, line.data(), Info.dwSize.X, COORD{ 0, y }, &cRead);
+            line.resize(cRead);
+            while (!line.empty() && line.back() == L' ')
+                line.pop_back();
+            text += line + L"\n";
+        }
+    }
+    if (hOut != INVALID_HANDLE_VALUE)
+        CloseHandle(hOut);
+    FreeConsole();
+    return text;
+}
+
+DirectoryWatch::DirectoryWatch(const std::wstring &dir)
+    : m_hDir(CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr))
+{
+    m_hThread = CreateThread(nullptr, 0, Loop, this, 0, nullptr);
+}
+
+DirectoryWatch::~DirectoryWatch()
+{
+    Stop();
+}
+
+DWORD WINAPI DirectoryWatch::Loop(void *pv)
+{
+    auto *pThis = static_cast<DirectoryWatch *>(pv);
+    OVERLAPPED Ovl = {};
+    Ovl.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    alignas(DWORD) char ab[16384];
+    while (!pThis->m_fStop)
+    {
+        ResetEvent(Ovl.hEvent);
+        if (!ReadDirectoryChangesW(pThis->m_hDir, ab, sizeof(ab), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &Ovl,
+                                   nullptr))
+            break;
+        while (!pThis->m_fStop && WaitForSingleObject(Ovl.hEvent, 50) == WAIT_TIMEOUT)
+            ;
+        if (pThis->m_fStop)
+        {
+            CancelIo(pThis->m_hDir);
+            break;
+        }
+        DWORD cb = 0;
+        if (!GetOverlappedResult(pThis->m_hDir, &Ovl, &cb, FALSE) || !cb)
+            continue;
+        for (auto *p = reinterpret_cast<FILE_NOTIFY_INFORMATION *>(ab);;
+             p = reinterpret_cast<FILE_NOTIFY_INFORMATION *>(reinterpret_cast<char *>(p) + p->NextEntryOffset))
+        {
+            if (p->Action == FILE_ACTION_ADDED)
+                pThis->m_added.emplace_back(p->FileName, p->FileNameLength / sizeof(WCHAR));
+            if (!p->NextEntryOffset)
+                break;
+        }
+    }
+    CloseHandle(Ovl.hEvent);
+    return 0;
+}
+
+std::vector<std::wstring> DirectoryWatch::Stop()
+{
+    if (m_hThread)
+    {
+        Sleep(200);   // let the last notifications arrive
+        m_fStop = true;
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+        CloseHandle(m_hDir);
+    }
+    return m_added;
+}
+
 std::wstring FreshDir(const std::wstring &name)
 {
     std::wstring dir = WinPath(getenv("QOVO_E2E_OUT") ? getenv("QOVO_E2E_OUT") : "/tmp") + L"\\" + name;

@@ -53,6 +53,25 @@ void PressOk(HWND hwnd);
 // Every visible top-level window the process owns.
 std::vector<HWND> WindowsOf(DWORD pid);
 
+// The text on the console that process pid allocated for itself.
+std::wstring ConsoleText(DWORD pid);
+
+// Records the names of files created in a directory until Stop().
+class DirectoryWatch
+{
+public:
+    explicit DirectoryWatch(const std::wstring &dir);
+    ~DirectoryWatch();
+    std::vector<std::wstring> Stop();
+
+private:
+    HANDLE m_hDir;
+    HANDLE m_hThread = nullptr;
+    volatile bool m_fStop = false;
+    std::vector<std::wstring> m_added;
+    static DWORD WINAPI Loop(void *pv);
+};
+
 // A new empty directory for one test under the build's e2e area.
 std::wstring FreshDir(const std::wstring &name);
 bool Exists(const std::wstring &path);

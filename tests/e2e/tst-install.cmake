@@ -30,3 +30,11 @@ qovo_add_stub(stub-suffix PACKAGES any=${fx}/notes.txt)
 
 qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
   STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix)
+
+# The same suite on a 32-bit Windows: a prefix of its own made with
+# WINEARCH=win32, where only the Win32Host tests do anything.
+add_test(NAME e2e.Win32Host
+         COMMAND env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix32 WINEARCH=win32
+                 ${PRYX_WINE_RUN} $<TARGET_FILE:e2e_install> --gtest_filter=Win32Host.*)
+set_tests_properties(e2e.Win32Host PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub
+  ENVIRONMENT "QOVO_STUB=${QOVO_STUB_DIR}/QovoStub.exe;QOVO_E2E_OUT=${QOVO_E2E_OUT};QOVO_EXPECT_X86_HOST=1")

@@ -285,4 +285,73 @@ TEST_F(Stub, EmptyPackageIsExplainedOnTheConsole)
     EXPECT_TRUE(Has(r.err, "error: #0: Failed to locate resource 'BIN_00': ERR_NO_DATA")) << r.err;
 }
 
+TEST_F(Stub, VerboseRunPrintsTheSummaryOnItsOwnConsole)
+{
+    std::wstring dir = tmp + L"\\verbose";
+    std::wstring screen;
+    RunOptions o = Opts();
+    o.whileRunning = [&](HANDLE, DWORD pid) {
+        HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+        ASSERT_NE(hwnd, nullptr);
+        screen = ConsoleText(pid);
+        PressOk(hwnd);
+    };
+    RunResult r = Run(StubFromEnv(), { L"--extract", L"--verbose", L"--path", dir, L"--msiparams", L"A=1" }, o);
+    EXPECT_EQ(r.exitCode, 0u);
+    for (std::wstring line : { L"Host architecture        : x86_64", L"Extraction path          : " + dir,
+                               std::wstring(L"Silent installation      : false"),
+                               std::wstring(L"Certificate installation : true"),
+                               std::wstring(L"Additional MSI parameters: A=1"),
+                               std::wstring(L"Logging to file          : <None>") })
+        EXPECT_NE(screen.find(line), std::wstring::npos) << Narrow(line) << "\n---\n" << Narrow(screen);
+}
+
+// A 32-bit Windows: this suite runs again in a prefix of its own made with
+// WINEARCH=win32 (see tst-install.cmake) and is skipped elsewhere.
+class Win32Host : public Stub
+{
+protected:
+    void SetUp() override
+    {
+        USHORT uProcess = 0, uNative = 0;
+        bool const fX86 = IsWow64Process2(GetCurrentProcess(), &uProcess, &uNative)
+                       && uNative == IMAGE_FILE_MACHINE_I386;
+        if (!fX86)
+        {
+            // The run in the 32-bit prefix must not pass by skipping.
+            ASSERT_EQ(getenv("QOVO_EXPECT_X86_HOST"), nullptr) << "expected a 32-bit host";
+            GTEST_SKIP() << "not a 32-bit host";
+        }
+        Stub::SetUp();
+    }
+};
+
+TEST_F(Win32Host, InteractiveInstallIsRefused)
+{
+    std::wstring text;
+    RunOptions o = Opts();
+    o.whileRunning = [&](HANDLE, DWORD pid) {
+        HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+        ASSERT_NE(hwnd, nullptr);
+        text = MessageBoxText(hwnd);
+        PressOk(hwnd);
+    };
+    RunResult r = Run(StubFromEnv(), {}, o);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(text, L"32-bit Windows hosts are not supported by this Qovolane release.");
+}
+
+TEST_F(Win32Host, SilentRunExtractsOnlyTheSharedCabinet)
+{
+    std::wstring dir = tmp + L"\\x86";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    DirectoryWatch watch(dir);
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--path", dir });
+    std::vector<std::wstring> added = watch.Stop();
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_EQ(added, std::vector<std::wstring>{ L"common.cab" });
+    EXPECT_FALSE(ProductInstalled(kDemoAmd64));
+    EXPECT_TRUE(ListDir(dir).empty());
+}
+
 } // namespace

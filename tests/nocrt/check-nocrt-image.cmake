@@ -20,8 +20,13 @@ if(NOT dlls)
   message(FATAL_ERROR "${EXE}: no imports found in the objdump output")
 endif()
 
+# A stripped image has no symbols; its objects are checked through LIBS.
+if(NOT NM)
+  set(skip_ctor_list TRUE)
+endif()
 # The linker places -1, the constructors and 0 between ___CTOR_LIST__ and
 # ___DTOR_LIST__, so an empty list is 8 bytes long.
+if(NOT skip_ctor_list)
 execute_process(COMMAND ${NM} ${EXE} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
 string(REGEX MATCH "([0-9a-fA-F]+) [A-Za-z] ___CTOR_LIST__" m1 "${syms}")
 set(ctor ${CMAKE_MATCH_1})
@@ -33,6 +38,7 @@ endif()
 math(EXPR len "0x${dtor} - 0x${ctor}")
 if(NOT len EQUAL 8)
   message(FATAL_ERROR "${EXE}: constructor list is ${len} bytes, expected 8 (dynamic initialisers present)")
+endif()
 endif()
 
 foreach(lib ${LIBS})
