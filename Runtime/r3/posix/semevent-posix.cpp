@@ -1,0 +1,114 @@
+#include <pryx/err.h>
+#include <pryx/mem.h>
+
+#include "internal/sem-posix.h"
+
+struct RTSEMEVENTINTERNAL
+{
+    uint32_t u32Magic; // RTSEMEVENT_MAGIC; incremented by destroy
+    uint32_t cRefs;    // the creator's plus one per running operation
+    RTSEMPOSIXEVENT Event;
+};
+
+namespace {
+
+bool rtSemEventIsValid(RTSEMEVENTINTERNAL const *pThis)
+{
+    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == RTSEMEVENT_MAGIC;
+}
+
+void rtSemEventRetain(RTSEMEVENTINTERNAL *pThis)
+{
+    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+}
+
+void rtSemEventRelease(RTSEMEVENTINTERNAL *pThis)
+{
+    if (__atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0)
+    {
+        rtSemPosixEventDelete(&pThis->Event);
+        RTMemFree(pThis);
+    }
+}
+
+} // namespace
+
+int RTSemEventCreate(PRTSEMEVENT phEventSem, uint32_t fFlags)
+{
+    if (!RT_VALID_PTR(phEventSem))
+        return ERR_INVALID_POINTER;
+    *phEventSem = NIL_RTSEMEVENT;
+    if (fFlags & ~(RTSEMEVENT_FLAGS_NO_LOCK_VAL | RTSEMEVENT_FLAGS_BOOTSTRAP_HACK))
+        return ERR_INVALID_PARAMETER;
+    RTSEMEVENTINTERNAL *pThis = (RTSEMEVENTINTERNAL *)RTMemAllocTag(sizeof(*pThis), "Runtime/r3/posix/semevent-posix");
+    if (!pThis)
+        return ERR_NO_MEMORY;
+    int const rc = rtSemPosixEventInit(&pThis->Event);
+    if (RT_FAILURE(rc))
+    {
+        RTMemFree(pThis);
+        return rc;
+    }
+    pThis->cRefs = 1;
+    __atomic_store_n(&pThis->u32Magic, RTSEMEVENT_MAGIC, __ATOMIC_RELEASE);
+    *phEventSem = pThis;
+    return SUCCESS;
+}
+
+int RTSemEventDestroy(RTSEMEVENT hEventSem)
+{
+    RTSEMEVENTINTERNAL *pThis = hEventSem;
+    if (pThis == NIL_RTSEMEVENT)
+        return SUCCESS;
+    if (!RT_VALID_PTR(pThis))
+        return ERR_INVALID_HANDLE;
+    uint32_t u32Magic = RTSEMEVENT_MAGIC;
+    if (!__atomic_compare_exchange_n(&pThis->u32Magic, &u32Magic, RTSEMEVENT_MAGIC + 1, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_RELAXED))
+        return ERR_INVALID_HANDLE;
+    rtSemPosixEventWakeAll(&pThis->Event);
+    rtSemEventRelease(pThis);
+    return SUCCESS;
+}
+
+int RTSemEventSignal(RTSEMEVENT hEventSem)
+{
+    RTSEMEVENTINTERNAL *pThis = hEventSem;
+    if (!rtSemEventIsValid(pThis))
+        return ERR_INVALID_HANDLE;
+    rtSemEventRetain(pThis);
+    rtSemPosixEventSignal(&pThis->Event, false);
+    rtSemEventRelease(pThis);
+    return SUCCESS;
+}
+
+int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
+{
+    RTSEMEVENTINTERNAL *pThis = hEventSem;
+    if (pThis == NIL_RTSEMEVENT)
+        return ERR_INVALID_PARAMETER;
+    if (!rtSemEventIsValid(pThis))
+        return ERR_INVALID_HANDLE;
+    if (!RTSemWaitIsValidFlags(fFlags))
+        return ERR_INVALID_FLAGS;
+    rtSemEventRetain(pThis);
+    int const rc = rtSemPosixEventWait(&pThis->Event, &pThis->u32Magic, RTSEMEVENT_MAGIC, true, fFlags, uTimeout,
+                                       RTTHREADSTATE_EVENT);
+    rtSemEventRelease(pThis);
+    return rc;
+}
+
+int RTSemEventWait(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
+{
+    if (cMillies == RT_INDEFINITE_WAIT)
+        return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_INDEFINITE | RTSEMWAIT_F_RESUME, 0);
+    return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_RESUME | RTSEMWAIT_F_MILLISECS | RTSEMWAIT_F_RELATIVE, cMillies);
+}
+
+int RTSemEventWaitNoResume(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
+{
+    if (cMillies == RT_INDEFINITE_WAIT)
+        return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_INDEFINITE | RTSEMWAIT_F_NORESUME, 0);
+    return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_NORESUME | RTSEMWAIT_F_MILLISECS | RTSEMWAIT_F_RELATIVE,
+                            cMillies);
+}
