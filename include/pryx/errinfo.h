@@ -5,7 +5,8 @@
 
 #include <pryx/types.h>
 
-inline constexpr uint32_t RTERRINFO_FLAGS_SET = 0x4; // a status and message are stored
+inline constexpr uint32_t RTERRINFO_FLAGS_SET = 0x4;           // a status and message are stored
+inline constexpr uint32_t RTERRINFO_FLAGS_MAGIC = 0xBABE0000;  // upper half of every initialised record
 
 struct RTERRINFO
 {

@@ -6,6 +6,8 @@ PRTERRINFO RTErrInfoInit(PRTERRINFO pErrInfo, char *pszMsg, size_t cbMsg)
 {
     pErrInfo->pszMsg = pszMsg;
     pErrInfo->cbMsg = pszMsg ? cbMsg : 0;
+    // The format types print only records that carry the magic.
+    pErrInfo->fFlags = RTERRINFO_FLAGS_MAGIC;
     RTErrInfoClear(pErrInfo);
     return pErrInfo;
 }
