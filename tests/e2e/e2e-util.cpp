@@ -38,10 +38,26 @@ std::wstring WinPath(const std::string &path)
     return L"Z:" + w;
 }
 
+std::string BuildDir()
+{
+    const char *psz = getenv("QOVO_BUILD_DIR");
+    return psz ? psz : "";
+}
+
 std::wstring StubFromEnv(const char *pszVar)
 {
-    const char *psz = getenv(pszVar);
-    return psz ? WinPath(psz) : std::wstring();
+    // QOVO_STUB is the product's QovoStub.exe; QOVO_STUB_STUB_X is the
+    // fixture target stub-x: the names CMake gave them in <build>/stubs.
+    std::string name = pszVar;
+    if (name == "QOVO_STUB")
+        name = "QovoStub";
+    else
+    {
+        name = name.substr(sizeof("QOVO_STUB_") - 1);
+        for (auto &ch : name)
+            ch = ch == '_' ? '-' : (char)tolower((unsigned char)ch);
+    }
+    return WinPath(BuildDir() + "/stubs/" + name + ".exe");
 }
 
 std::wstring QuoteArg(const std::wstring &arg)
@@ -101,7 +117,7 @@ std::wstring BuildEnvironment(const RunOptions &opts)
 
 } // namespace
 
-RunResult Run(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts)
+RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts)
 {
     RunResult res;
     std::wstring cmd = QuoteArg(exe);
@@ -126,7 +142,10 @@ RunResult Run(const std::wstring &exe, const std::vector<std::wstring> &args, co
     si.hStdError = hErrW;
     PROCESS_INFORMATION pi = {};
     std::wstring env = BuildEnvironment(opts);
-    BOOL fOk = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+    // A GUI program started from a console has no console of its own; Wine
+    // would otherwise hand it the test's.
+    BOOL fOk = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                              CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
                               env.data(), opts.cwd.empty() ? nullptr : opts.cwd.c_str(), &si, &pi);
     CloseHandle(hOutW);
     CloseHandle(hErrW);
@@ -181,9 +200,12 @@ BOOL CALLBACK FindProc(HWND hwnd, LPARAM lParam)
         pCtx->pAll->push_back(hwnd);
         return TRUE;
     }
+    // Message boxes only: the splash window carries the same caption.
+    wchar_t wszClass[64];
+    GetClassNameW(hwnd, wszClass, 64);
     wchar_t wsz[256];
     GetWindowTextW(hwnd, wsz, 256);
-    if (wcscmp(wsz, pCtx->pwszCaption) == 0)
+    if (wcscmp(wszClass, L"#32770") == 0 && wcscmp(wsz, pCtx->pwszCaption) == 0)
     {
         pCtx->hwnd = hwnd;
         return FALSE;
@@ -230,7 +252,14 @@ std::wstring MessageBoxText(HWND hwnd)
 
 bool MessageBoxHasIcon(HWND hwnd)
 {
-    return GetDlgItem(hwnd, 0x0014) != nullptr;
+    // The icon control: id 0x14 on Windows, 1088 (stc5) in Wine's template.
+    for (int id : { 0x0014, 1088 })
+    {
+        HWND hIcon = GetDlgItem(hwnd, id);
+        if (hIcon && SendMessageW(hIcon, STM_GETICON, 0, 0))
+            return true;
+    }
+    return false;
 }
 
 void PressOk(HWND hwnd)
@@ -242,12 +271,19 @@ std::wstring ConsoleText(DWORD pid)
 {
     FreeConsole();
     std::wstring text;
-    for (int i = 0; i < 100 && !AttachConsole(pid); i++)
+    bool fAttached = false;
+    for (int i = 0; i < 100 && !(fAttached = AttachConsole(pid)); i++)
         Sleep(50);
+    if (!fAttached)
+        return L"<AttachConsole failed: " + std::to_wstring(GetLastError()) + L">";
     HANDLE hOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO Info;
-    if (hOut != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(hOut, &Info))
+    if (hOut == INVALID_HANDLE_VALUE)
+        text = L"<CONOUT$ failed: " + std::to_wstring(GetLastError()) + L">";
+    else if (!GetConsoleScreenBufferInfo(hOut, &Info))
+        text = L"<GetConsoleScreenBufferInfo failed: " + std::to_wstring(GetLastError()) + L">";
+    else
     {
         for (SHORT y = 0; y <= Info.dwCursorPosition.Y; y++)
         {
@@ -255,9 +291,11 @@ std::wstring ConsoleText(DWORD pid)
             DWORD cRead = 0;
             ReadConsoleOutputCharacterW(hOut, line.data(), Info.dwSize.X, COORD{ 0, y }, &cRead);
             line.resize(cRead);
+            // A row filled to the edge goes on in the next one.
+            bool const fWrapped = cRead == (DWORD)Info.dwSize.X && line.back() != L' ';
             while (!line.empty() && line.back() == L' ')
                 line.pop_back();
-            text += line + L"\n";
+            text += fWrapped ? line : line + L"\n";
         }
     }
     if (hOut != INVALID_HANDLE_VALUE)
@@ -329,7 +367,7 @@ std::vector<std::wstring> DirectoryWatch::Stop()
 
 std::wstring FreshDir(const std::wstring &name)
 {
-    std::wstring dir = WinPath(getenv("QOVO_E2E_OUT") ? getenv("QOVO_E2E_OUT") : "/tmp") + L"\\" + name;
+    std::wstring dir = WinPath(BuildDir() + "/e2e") + L"\\" + name;
     RemoveTree(dir);
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;

@@ -18,7 +18,11 @@ std::wstring WinPath(const std::string &path);
 std::wstring Widen(const std::string &utf8);
 std::string Narrow(const std::wstring &wide);
 
-// The stub named by the environment variable (QOVO_STUB, QOVO_STUB_<NAME>).
+// The build tree the tests belong to (QOVO_BUILD_DIR, a Unix path).
+std::string BuildDir();
+
+// A stub of the build by its name: QOVO_STUB for the product's own,
+// QOVO_STUB_<NAME> for the fixture target <name> (underscores for dashes).
 std::wstring StubFromEnv(const char *pszVar = "QOVO_STUB");
 
 // Quotes one argument by the Microsoft rules of the C runtime's splitter.
@@ -43,9 +47,9 @@ struct RunResult
     bool timedOut = false;
 };
 
-RunResult Run(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts = {});
+RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts = {});
 
-// Windows of a process: a top-level window with this caption, waited for.
+// The message box of a process with this caption, waited for.
 HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs);
 std::wstring MessageBoxText(HWND hwnd);
 bool MessageBoxHasIcon(HWND hwnd);

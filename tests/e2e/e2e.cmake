@@ -16,8 +16,7 @@ set(QOVO_E2E_OUT ${CMAKE_BINARY_DIR}/e2e)
 file(MAKE_DIRECTORY ${QOVO_E2E_OUT})
 
 # qovo_add_e2e(<name> SOURCES ... [STUBS target...])
-# Each stub's path reaches the test as the environment variable
-# QOVO_STUB_<TARGET> (QOVO_STUB for the product's own).
+# The tests find the stubs and their scratch area through QOVO_BUILD_DIR.
 function(qovo_add_e2e name)
   cmake_parse_arguments(E "" "" "SOURCES;STUBS" ${ARGN})
   set(tgt e2e_${name})
@@ -25,16 +24,9 @@ function(qovo_add_e2e name)
   target_link_libraries(${tgt} PRIVATE qovo-e2e-util gtest_main)
   target_compile_options(${tgt} PRIVATE ${PRYX_WARNINGS})
   target_link_options(${tgt} PRIVATE ${PRYX_TEST_LINK_FLAGS})
-  set(env "QOVO_STUB=${QOVO_STUB_DIR}/QovoStub.exe" "QOVO_E2E_OUT=${QOVO_E2E_OUT}")
-  add_dependencies(${tgt} QovoStub)
-  foreach(s ${E_STUBS})
-    string(TOUPPER ${s} up)
-    string(REPLACE "-" "_" up ${up})
-    list(APPEND env "QOVO_STUB_${up}=${QOVO_STUB_DIR}/${s}.exe")
-    add_dependencies(${tgt} ${s})
-  endforeach()
+  add_dependencies(${tgt} QovoStub ${E_STUBS})
   gtest_discover_tests(${tgt} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "e2e."
-                       PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub ENVIRONMENT "${env}")
+                       PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 file(GLOB e2e_cmake CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst-*.cmake)

@@ -28,7 +28,7 @@ class SilentConsole : public testing::TestWithParam<ConsoleCase> {};
 TEST_P(SilentConsole, PrintsAndExits)
 {
     ConsoleCase const &c = GetParam();
-    RunResult r = Run(StubFromEnv(), c.args);
+    RunResult r = RunProgram(StubFromEnv(), c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart) << r.out;
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SilentConsole, HelpNamesTheProgramAsInvoked)
 {
-    RunResult r = Run(StubFromEnv(), { L"--silent", L"--help" });
+    RunResult r = RunProgram(StubFromEnv(), { L"--silent", L"--help" });
     ASSERT_EQ(r.exitCode, 0u);
     EXPECT_NE(r.out.find("Examples:\r\n  "), std::string::npos);
     EXPECT_NE(r.out.find(" --extract -path C:\\Qovo"), std::string::npos) << r.out;
@@ -85,7 +85,7 @@ TEST_P(InteractiveBox, ShowsCaptionedBox)
         fIcon = MessageBoxHasIcon(hwnd);
         PressOk(hwnd);
     };
-    RunResult r = Run(StubFromEnv(), c.args, opts);
+    RunResult r = RunProgram(StubFromEnv(), c.args, opts);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(text, c.text);
     EXPECT_TRUE(fIcon);
@@ -115,7 +115,7 @@ TEST(InteractiveBox, HelpTextIsComplete)
         text = MessageBoxText(hwnd);
         PressOk(hwnd);
     };
-    RunResult r = Run(StubFromEnv(), { L"--help" }, opts);
+    RunResult r = RunProgram(StubFromEnv(), { L"--help" }, opts);
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(text.rfind(L"-- Qovolane Installer v1.2.0r42 --\n\nCommand Line Parameters:\n\n--extract\n", 0), 0u)
         << Narrow(text);
@@ -129,10 +129,10 @@ TEST(CommandLine, QuotedProgramPathAndNonAsciiArgumentsSurvive)
     std::wstring dir = FreshDir(L"prog dir \u00e9\u4e2d");
     std::wstring copy = dir + L"\\Qovo Stub \u00fc.exe";
     ASSERT_TRUE(CopyFileW(StubFromEnv().c_str(), copy.c_str(), FALSE));
-    RunResult r = Run(copy, { L"--silent", L"--msiparams", L"PROP=\u00e4\u00f6", L"--help" });
+    RunResult r = RunProgram(copy, { L"--silent", L"--msiparams", L"PROP=\u00e4\u00f6", L"--help" });
     EXPECT_EQ(r.exitCode, 0u) << r.err;
     EXPECT_NE(r.out.find("Qovo Stub "), std::string::npos) << r.out;
-    r = Run(copy, { L"--silent", L"--bogus-\u00e9" });
+    r = RunProgram(copy, { L"--silent", L"--bogus-\u00e9" });
     EXPECT_EQ(r.exitCode, 2u);
 }
 

@@ -31,6 +31,9 @@ protected:
     void SetUp() override
     {
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (auto &ch : name)
+            if (ch == '/')
+                ch = '-';
         tmp = FreshDir(L"tmp-" + Widen(name));
         for (const wchar_t *code : { kDemoAmd64, kDemoArm64, kReboot, kFail, kLater, kProp, kArm })
             UninstallProduct(code);
@@ -48,7 +51,7 @@ protected:
     }
     RunResult RunStub(const char *pszVar, const std::vector<std::wstring> &args) const
     {
-        return Run(StubFromEnv(pszVar), args, Opts());
+        return RunProgram(StubFromEnv(pszVar), args, Opts());
     }
     std::wstring tmp;
 };
@@ -66,7 +69,7 @@ TEST_F(Stub, RebootRequestGives3010UnlessIgnored)
 {
     RunResult r = RunStub("QOVO_STUB_STUB_REBOOT", { L"--silent" });
     EXPECT_EQ(r.exitCode, 3010u) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "QovoStub.exe: info: Reboot required (by ")) << r.out;
+    EXPECT_TRUE(Has(r.out, ": info: Reboot required (by ")) << r.out;
     EXPECT_TRUE(Has(r.out, "Reboot.msi)")) << r.out;
     UninstallProduct(kReboot);
 
@@ -79,7 +82,7 @@ TEST_F(Stub, FailingPackageStopsTheRun)
 {
     RunResult r = RunStub("QOVO_STUB_STUB_FAIL", { L"--silent" });
     EXPECT_EQ(r.exitCode, 1u) << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, "QovoStub.exe: error: Installation failed! Error: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "stub-fail.exe: error: Installation failed! Error: ")) << r.err;
     EXPECT_FALSE(ProductInstalled(kFail));
     EXPECT_FALSE(ProductInstalled(kLater)) << "a package after the failure was installed";
     EXPECT_TRUE(ListDir(tmp).empty());
@@ -178,7 +181,7 @@ TEST_F(Stub, SecondInstanceIsRefused)
         EXPECT_FALSE(Exists(other)) << "the second instance created its directory";
         PressOk(hwnd);
     };
-    RunResult first = Run(StubFromEnv(), { L"--extract", L"--path", tmp + L"\\first" }, o);
+    RunResult first = RunProgram(StubFromEnv(), { L"--extract", L"--path", tmp + L"\\first" }, o);
     EXPECT_EQ(first.exitCode, 0u);
     EXPECT_EQ(second.exitCode, 1u);
     EXPECT_TRUE(Has(second.err, "QovoStub.exe: error: Another installer is already running")) << second.err;
@@ -208,7 +211,7 @@ TEST_F(Stub, ExtractedFilesAreReadableButNotWritableWhileHeld)
             CloseHandle(h);
         PressOk(hwnd);
     };
-    RunResult r = Run(StubFromEnv(), { L"--extract", L"--path", dir }, o);
+    RunResult r = RunProgram(StubFromEnv(), { L"--extract", L"--path", dir }, o);
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(msg, L"Files were extracted to: " + dir);
     EXPECT_EQ(errWrite, (DWORD)ERROR_SHARING_VIOLATION);
@@ -246,7 +249,7 @@ TEST_F(Stub, CleanupRetriesAHeldFileThenReports)
         CloseHandle(h);
         PressOk(hwnd2);
     };
-    RunResult r = Run(StubFromEnv("QOVO_STUB_STUB_SUFFIX"), {}, o);
+    RunResult r = RunProgram(StubFromEnv("QOVO_STUB_STUB_SUFFIX"), {}, o);
     EXPECT_EQ(r.exitCode, 1u);
     EXPECT_EQ(first.rfind(L"Internal error: Do not know how to handle file 'notes.txt' (", 0), 0u) << Narrow(first);
     EXPECT_EQ(last.rfind(L"Failed to delete temporary file '", 0), 0u) << Narrow(last);
@@ -274,10 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedContainer,
     testing::Values(
         Malformed{ "QOVO_STUB_STUB_BADCOUNT",
-                   "QovoStub.exe: error: Internal error: Could not find package header #1: ERR_GENERAL_FAILURE" },
-        Malformed{ "QOVO_STUB_STUB_EMPTY", "QovoStub.exe: error: Error extracting package #0 (empty.cab): ERR_NO_DATA" },
+                   "stub-badcount.exe: error: Internal error: Could not find package header #1: ERR_GENERAL_FAILURE" },
+        Malformed{ "QOVO_STUB_STUB_EMPTY", "stub-empty.exe: error: Error extracting package #0 (empty.cab): ERR_NO_DATA" },
         Malformed{ "QOVO_STUB_STUB_SUFFIX",
-                   "QovoStub.exe: error: Internal error: Do not know how to handle file 'notes.txt' (" }));
+                   "stub-suffix.exe: error: Internal error: Do not know how to handle file 'notes.txt' (" }));
 
 TEST_F(Stub, EmptyPackageIsExplainedOnTheConsole)
 {
@@ -288,21 +291,21 @@ TEST_F(Stub, EmptyPackageIsExplainedOnTheConsole)
 TEST_F(Stub, VerboseRunPrintsTheSummaryOnItsOwnConsole)
 {
     std::wstring dir = tmp + L"\\verbose";
-    std::wstring screen;
+    std::wstring screen, box;
     RunOptions o = Opts();
     o.whileRunning = [&](HANDLE, DWORD pid) {
         HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
         ASSERT_NE(hwnd, nullptr);
+        box = MessageBoxText(hwnd);
         screen = ConsoleText(pid);
         PressOk(hwnd);
     };
-    RunResult r = Run(StubFromEnv(), { L"--extract", L"--verbose", L"--path", dir, L"--msiparams", L"A=1" }, o);
-    EXPECT_EQ(r.exitCode, 0u);
-    for (std::wstring line : { L"Host architecture        : x86_64", L"Extraction path          : " + dir,
-                               std::wstring(L"Silent installation      : false"),
-                               std::wstring(L"Certificate installation : true"),
-                               std::wstring(L"Additional MSI parameters: A=1"),
-                               std::wstring(L"Logging to file          : <None>") })
+    RunResult r = RunProgram(StubFromEnv(), { L"--extract", L"--verbose", L"--path", dir, L"--msiparams", L"A=1" }, o);
+    EXPECT_EQ(r.exitCode, 0u) << Narrow(box);
+    for (std::wstring const &line : std::vector<std::wstring>{
+             L"Host architecture        : x86_64", L"Extraction path          : " + dir,
+             L"Silent installation      : false", L"Certificate installation : true",
+             L"Additional MSI parameters: A=1", L"Logging to file          : <None>" })
         EXPECT_NE(screen.find(line), std::wstring::npos) << Narrow(line) << "\n---\n" << Narrow(screen);
 }
 
@@ -336,7 +339,7 @@ TEST_F(Win32Host, InteractiveInstallIsRefused)
         text = MessageBoxText(hwnd);
         PressOk(hwnd);
     };
-    RunResult r = Run(StubFromEnv(), {}, o);
+    RunResult r = RunProgram(StubFromEnv(), {}, o);
     EXPECT_EQ(r.exitCode, 1u);
     EXPECT_EQ(text, L"32-bit Windows hosts are not supported by this Qovolane release.");
 }

@@ -39,7 +39,7 @@ int OpenVerboseConsole()
     if (!AllocConsole())
         return ShowError("Unable to allocate console: LastError=%u\n", GetLastError());
     PRTSTREAM pStream = nullptr;
-    if (RT_SUCCESS(RTStreamOpen("CONOUT$", "a", &pStream)))
+    if (RT_SUCCESS(RTStreamOpen("CONOUT$", "w", &pStream)))
     {
         RTStreamSetBufferMode(pStream, RTSTREAMBUF_NONE);
         RTStdOutStream = pStream;
