@@ -9,6 +9,8 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   set(PRYX_TEST_LINK_FLAGS -static -fstack-protector-strong)
   set(PRYX_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+  # The stub's resource generators; found here so that every directory sees it.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
 else()
   set(PRYX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti)
   if(PRYX_SANITIZE)

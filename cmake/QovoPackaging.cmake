@@ -2,7 +2,6 @@
 find_program(WIXL wixl REQUIRED)
 find_program(MSIBUILD msibuild REQUIRED)
 find_program(GCAB gcab REQUIRED)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # qovo_msi(OUTPUT <msi> WXS <source> ARCH x64|arm64|x86 [DEFINES NAME=VALUE...] [DEPENDS ...])
 # wixl takes file sources relative to the directory of the .wxs file.

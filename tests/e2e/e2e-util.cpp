@@ -1,4 +1,5 @@
 #include "e2e-util.h"
+#include "e2e-windows.h"
 
 #include <msi.h>
 
@@ -178,38 +179,13 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
 
 namespace {
 
-struct FindCtx
+BOOL CALLBACK CollectProc(HWND hwnd, LPARAM lParam)
 {
-    const wchar_t *pwszCaption;
-    DWORD pid;
-    HWND hwnd;
-    std::vector<HWND> *pAll;
-};
-
-BOOL CALLBACK FindProc(HWND hwnd, LPARAM lParam)
-{
-    auto *pCtx = reinterpret_cast<FindCtx *>(lParam);
+    auto *pCtx = reinterpret_cast<std::pair<DWORD, std::vector<HWND> *> *>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pCtx->pid && pid != pCtx->pid)
-        return TRUE;
-    if (!IsWindowVisible(hwnd))
-        return TRUE;
-    if (pCtx->pAll)
-    {
-        pCtx->pAll->push_back(hwnd);
-        return TRUE;
-    }
-    // Message boxes only: the splash window carries the same caption.
-    wchar_t wszClass[64];
-    GetClassNameW(hwnd, wszClass, 64);
-    wchar_t wsz[256];
-    GetWindowTextW(hwnd, wsz, 256);
-    if (wcscmp(wszClass, L"#32770") == 0 && wcscmp(wsz, pCtx->pwszCaption) == 0)
-    {
-        pCtx->hwnd = hwnd;
-        return FALSE;
-    }
+    if (pid == pCtx->first && IsWindowVisible(hwnd))
+        pCtx->second->push_back(hwnd);
     return TRUE;
 }
 
@@ -220,10 +196,8 @@ HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs)
     DWORD const msStart = GetTickCount();
     do
     {
-        FindCtx ctx = { pwszCaption, pid, nullptr, nullptr };
-        EnumWindows(FindProc, (LPARAM)&ctx);
-        if (ctx.hwnd)
-            return ctx.hwnd;
+        if (HWND hwnd = FindWindowOf(pid, kBoxClass, pwszCaption))
+            return hwnd;
         Sleep(50);
     } while (GetTickCount() - msStart < timeoutMs);
     return nullptr;
@@ -232,8 +206,8 @@ HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs)
 std::vector<HWND> WindowsOf(DWORD pid)
 {
     std::vector<HWND> all;
-    FindCtx ctx = { nullptr, pid, nullptr, &all };
-    EnumWindows(FindProc, (LPARAM)&ctx);
+    std::pair<DWORD, std::vector<HWND> *> ctx(pid, &all);
+    EnumWindows(CollectProc, (LPARAM)&ctx);
     return all;
 }
 

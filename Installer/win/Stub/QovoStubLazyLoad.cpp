@@ -1,11 +1,14 @@
-// Seven system libraries are bound on the first call of one of their
-// functions instead of through the import table: a run that shows no box
-// never loads USER32, a silent run never loads GDI+, and only certificate
-// runs load CRYPT32. Callers use the platform declarations unchanged: a
-// dllimport call goes through __imp__F@N, which is the function's slot here,
-// and a plain call reaches _F@N, a forwarding entry that jumps through it.
-// Each slot starts at its first-call routine, which binds the slot and then
-// jumps on with the caller's arguments, return address and registers intact.
+// System libraries bound on the first call of one of their functions
+// instead of through the import table: a run that shows no window never
+// loads USER32, a silent run never loads GDI+, and only certificate runs
+// load CRYPT32. The window, drawing, memory-stream and COM functions of the
+// splash screen are bound the same way, because GDI32, SHLWAPI and OLE32 in
+// the import table would bring USER32 into every run.
+// Callers use the platform declarations unchanged: a dllimport call goes
+// through __imp__F@N, which is the function's slot here, and a plain call
+// reaches _F@N, a forwarding entry that jumps through it. Each slot starts
+// at its first-call routine, which binds the slot and then jumps on with the
+// caller's arguments, return address and registers intact.
 #include <pryx/assert.h>
 #include <pryx/err.h>
 #include <pryx/ldr.h>
@@ -16,7 +19,8 @@ namespace {
 
 enum LazyLibraryIndex : unsigned
 {
-    kLazyMsi, kLazyCrypt32, kLazyWs2_32, kLazyUser32, kLazyShell32, kLazyComCtl32, kLazyGdiPlus
+    kLazyMsi, kLazyCrypt32, kLazyWs2_32, kLazyUser32, kLazyShell32, kLazyComCtl32, kLazyGdiPlus,
+    kLazyGdi32, kLazyShlwapi, kLazyOle32
 };
 
 struct LazyLibrary
@@ -60,6 +64,23 @@ QOVO_LAZY_FUNCTION(2, 1, WSAGetLastError, 0)
 QOVO_LAZY_FUNCTION(3, 0, MessageBoxW, 16)
 QOVO_LAZY_FUNCTION(3, 1, MessageBoxA, 16)
 QOVO_LAZY_FUNCTION(3, 2, GetDesktopWindow, 0)
+QOVO_LAZY_FUNCTION(3, 3, RegisterClassA, 4)
+QOVO_LAZY_FUNCTION(3, 4, CreateWindowExA, 48)
+QOVO_LAZY_FUNCTION(3, 5, DestroyWindow, 4)
+QOVO_LAZY_FUNCTION(3, 6, DefWindowProcA, 16)
+QOVO_LAZY_FUNCTION(3, 7, GetMessageA, 16)
+QOVO_LAZY_FUNCTION(3, 8, TranslateMessage, 4)
+QOVO_LAZY_FUNCTION(3, 9, DispatchMessageA, 4)
+QOVO_LAZY_FUNCTION(3, 10, PostMessageA, 16)
+QOVO_LAZY_FUNCTION(3, 11, PostQuitMessage, 4)
+QOVO_LAZY_FUNCTION(3, 12, SetTimer, 16)
+QOVO_LAZY_FUNCTION(3, 13, KillTimer, 8)
+QOVO_LAZY_FUNCTION(3, 14, InvalidateRect, 12)
+QOVO_LAZY_FUNCTION(3, 15, BeginPaint, 8)
+QOVO_LAZY_FUNCTION(3, 16, EndPaint, 8)
+QOVO_LAZY_FUNCTION(3, 17, GetSystemMetrics, 4)
+QOVO_LAZY_FUNCTION(3, 18, SetWindowLongA, 12)
+QOVO_LAZY_FUNCTION(3, 19, GetWindowLongA, 8)
 QOVO_LAZY_FUNCTION(4, 0, CommandLineToArgvW, 8)
 QOVO_LAZY_FUNCTION(4, 1, SHFileOperationW, 4)
 QOVO_LAZY_FUNCTION(5, 0, InitCommonControlsEx, 4)
@@ -81,6 +102,14 @@ QOVO_LAZY_FUNCTION(6, 14, GdipDeleteBrush, 4)
 QOVO_LAZY_FUNCTION(6, 15, GdipCreateSolidFill, 8)
 QOVO_LAZY_FUNCTION(6, 16, GdipFillEllipseI, 24)
 QOVO_LAZY_FUNCTION(6, 17, GdipGraphicsClear, 8)
+QOVO_LAZY_FUNCTION(7, 0, CreateCompatibleDC, 4)
+QOVO_LAZY_FUNCTION(7, 1, CreateCompatibleBitmap, 12)
+QOVO_LAZY_FUNCTION(7, 2, SelectObject, 8)
+QOVO_LAZY_FUNCTION(7, 3, BitBlt, 36)
+QOVO_LAZY_FUNCTION(7, 4, DeleteObject, 4)
+QOVO_LAZY_FUNCTION(7, 5, DeleteDC, 4)
+QOVO_LAZY_FUNCTION(8, 0, SHCreateMemStream, 8)
+QOVO_LAZY_FUNCTION(9, 0, CoUninitialize, 0)
 
 // The common part of every first-call routine. On entry the stack holds the
 // routine's id above the caller's return address. The scratch registers are
@@ -121,9 +150,19 @@ void **const g_apCrypt32Slots[] = { &g_pfnLazySlot_CertCreateCertificateContext,
 const char *const g_apszWs2_32[] = { "WSASetLastError", "WSAGetLastError" };
 void **const g_apWs2_32Slots[] = { &g_pfnLazySlot_WSASetLastError, &g_pfnLazySlot_WSAGetLastError };
 
-const char *const g_apszUser32[] = { "MessageBoxW", "MessageBoxA", "GetDesktopWindow" };
-void **const g_apUser32Slots[] = { &g_pfnLazySlot_MessageBoxW, &g_pfnLazySlot_MessageBoxA,
-                                   &g_pfnLazySlot_GetDesktopWindow };
+const char *const g_apszUser32[] = {
+    "MessageBoxW", "MessageBoxA", "GetDesktopWindow", "RegisterClassA", "CreateWindowExA", "DestroyWindow",
+    "DefWindowProcA", "GetMessageA", "TranslateMessage", "DispatchMessageA", "PostMessageA", "PostQuitMessage",
+    "SetTimer", "KillTimer", "InvalidateRect", "BeginPaint", "EndPaint", "GetSystemMetrics", "SetWindowLongA",
+    "GetWindowLongA" };
+void **const g_apUser32Slots[] = {
+    &g_pfnLazySlot_MessageBoxW, &g_pfnLazySlot_MessageBoxA, &g_pfnLazySlot_GetDesktopWindow,
+    &g_pfnLazySlot_RegisterClassA, &g_pfnLazySlot_CreateWindowExA, &g_pfnLazySlot_DestroyWindow,
+    &g_pfnLazySlot_DefWindowProcA, &g_pfnLazySlot_GetMessageA, &g_pfnLazySlot_TranslateMessage,
+    &g_pfnLazySlot_DispatchMessageA, &g_pfnLazySlot_PostMessageA, &g_pfnLazySlot_PostQuitMessage,
+    &g_pfnLazySlot_SetTimer, &g_pfnLazySlot_KillTimer, &g_pfnLazySlot_InvalidateRect, &g_pfnLazySlot_BeginPaint,
+    &g_pfnLazySlot_EndPaint, &g_pfnLazySlot_GetSystemMetrics, &g_pfnLazySlot_SetWindowLongA,
+    &g_pfnLazySlot_GetWindowLongA };
 
 const char *const g_apszShell32[] = { "CommandLineToArgvW", "SHFileOperationW" };
 void **const g_apShell32Slots[] = { &g_pfnLazySlot_CommandLineToArgvW, &g_pfnLazySlot_SHFileOperationW };
@@ -145,6 +184,18 @@ void **const g_apGdiPlusSlots[] = {
     &g_pfnLazySlot_GdipDeleteBrush, &g_pfnLazySlot_GdipCreateSolidFill, &g_pfnLazySlot_GdipFillEllipseI,
     &g_pfnLazySlot_GdipGraphicsClear };
 
+const char *const g_apszGdi32[] = { "CreateCompatibleDC", "CreateCompatibleBitmap", "SelectObject", "BitBlt",
+                                    "DeleteObject", "DeleteDC" };
+void **const g_apGdi32Slots[] = { &g_pfnLazySlot_CreateCompatibleDC, &g_pfnLazySlot_CreateCompatibleBitmap,
+                                  &g_pfnLazySlot_SelectObject, &g_pfnLazySlot_BitBlt, &g_pfnLazySlot_DeleteObject,
+                                  &g_pfnLazySlot_DeleteDC };
+
+const char *const g_apszShlwapi[] = { "SHCreateMemStream" };
+void **const g_apShlwapiSlots[] = { &g_pfnLazySlot_SHCreateMemStream };
+
+const char *const g_apszOle32[] = { "CoUninitialize" };
+void **const g_apOle32Slots[] = { &g_pfnLazySlot_CoUninitialize };
+
 template <size_t N>
 constexpr LazyLibrary MakeLibrary(const char *pszName, const char *const (&apszFunctions)[N],
                                   void **const (&apSlots)[N])
@@ -160,8 +211,11 @@ constexpr LazyLibrary g_aLazyLibraries[] = {
     MakeLibrary("SHELL32.DLL", g_apszShell32, g_apShell32Slots),
     MakeLibrary("COMCTL32.DLL", g_apszComCtl32, g_apComCtl32Slots),
     MakeLibrary("GDIPLUS.DLL", g_apszGdiPlus, g_apGdiPlusSlots),
+    MakeLibrary("GDI32.DLL", g_apszGdi32, g_apGdi32Slots),
+    MakeLibrary("SHLWAPI.DLL", g_apszShlwapi, g_apShlwapiSlots),
+    MakeLibrary("OLE32.DLL", g_apszOle32, g_apOle32Slots),
 };
-static_assert(RT_ELEMENTS(g_aLazyLibraries) == kLazyGdiPlus + 1);
+static_assert(RT_ELEMENTS(g_aLazyLibraries) == kLazyOle32 + 1);
 
 // Module-handle cells; each is written whole, so two threads that bind at
 // once at worst both load the library and store the same handle.
