@@ -14,7 +14,9 @@ code='{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}'
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code"
 
 echo "== $(run "$stub" --silent --version | tr -d '\r')"
-if run reg query "$key" >/dev/null 2>&1; then
+# The product is a 64-bit one: its entry is in the 64-bit registry view.
+query() { run reg query "$key" /reg:64 "$@" 2>/dev/null | tr -d '\r'; }
+if query | grep -q DisplayName; then
   echo "== removing an earlier demo install first"
   run msiexec /x "$code" /qn || true
 fi
@@ -26,8 +28,7 @@ rc=$?
 set -e
 printf '== exit code %d after %.1f s\n' "$rc" "$(echo "$(date +%s.%N) - $start" | bc)"
 echo "== what the Windows Installer knows about the demo product"
-run reg query "$key" /v DisplayName | tr -d '\r' | grep -i DisplayName
-run reg query "$key" /v DisplayVersion | tr -d '\r' | grep -i DisplayVersion
+query | grep -E 'DisplayName|DisplayVersion|Publisher|InstallLocation' || echo "   (not installed)"
 echo "== installed files"
 ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/"
 exit $rc
