@@ -623,7 +623,7 @@ TEST(StrFormat, TypeHandlerHook)
     Log.cCalls = 0;
     EXPECT_EQ(fmtWithHandler(Log, "[%n]"), "[n]");
     EXPECT_EQ(Log.cCalls, 1u);
-    // Known conversions and an unfinished specification never reach it.
+    // Known conversions and an unfinished conversion never reach it.
     Log.cCalls = 0;
     EXPECT_EQ(fmtWithHandler(Log, "%d%s%%%", 1, "s"), "1s%");
     EXPECT_EQ(Log.cCalls, 0u);

@@ -146,7 +146,10 @@ int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRe
     return rc;
 }
 
-// Steps 3 to 16 once the mutex is held and the splash screen runs.
+// Steps 3 to 16 once the mutex is held and the splash screen runs. Returns
+// the exit code, negated for the failures that end the run at once (no
+// temporary directory, no console, no log name): those skip the closing
+// steps, the splash thread included.
 int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
 {
     InitCleanupRecords();
@@ -165,8 +168,8 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
             if (RT_FAILURE(rc))
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
             pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
-            // Without a record the directory is still found and kept by the
-            // extraction, which then adds a record of its own.
+            if (!pDirRecord)
+                return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
         }
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
