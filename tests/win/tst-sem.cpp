@@ -96,8 +96,10 @@ bool AllBlockedIn(std::atomic<int> const *pcEntering, std::vector<RTTHREAD> cons
 
 int JoinThread(RTTHREAD hThread)
 {
+    // Only a deadlock may fail this: under a fully loaded machine every
+    // contended hand-over through Wine's server takes its time.
     int rcThread = ERR_INTERNAL_ERROR;
-    EXPECT_EQ(RTThreadWait(hThread, 30000, &rcThread), SUCCESS);
+    EXPECT_EQ(RTThreadWait(hThread, 240000, &rcThread), SUCCESS);
     return rcThread;
 }
 
