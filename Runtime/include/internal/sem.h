@@ -7,6 +7,29 @@
 inline constexpr uint32_t RTSEMEVENT_MAGIC = 0x19601110;
 inline constexpr uint32_t RTSEMEVENTMULTI_MAGIC = 0x19200102;
 
+// Every event record begins with its magic and its reference count (the
+// creator's plus one per running operation, so that a destroy under a waiter
+// leaves the record to the last one out).
+template <typename T>
+inline bool rtSemRecordIsAlive(T const *pThis, uint32_t uMagic)
+{
+    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == uMagic;
+}
+
+template <typename T>
+inline void rtSemRecordRetain(T *pThis)
+{
+    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+}
+
+// Drops one reference; true when it was the last and the caller must free
+// the record.
+template <typename T>
+inline bool rtSemRecordRelease(T *pThis)
+{
+    return __atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0;
+}
+
 // Millisecond timeouts from this value on would overflow in nanoseconds and
 // count as no limit.
 inline constexpr uint64_t RTSEMWAIT_MS_INDEFINITE_FROM = UINT64_C(0x10C6F7A0B5ED);

@@ -14,17 +14,12 @@ namespace {
 
 bool rtSemEventIsValid(RTSEMEVENTINTERNAL const *pThis)
 {
-    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == RTSEMEVENT_MAGIC;
-}
-
-void rtSemEventRetain(RTSEMEVENTINTERNAL *pThis)
-{
-    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+    return rtSemRecordIsAlive(pThis, RTSEMEVENT_MAGIC);
 }
 
 void rtSemEventRelease(RTSEMEVENTINTERNAL *pThis)
 {
-    if (__atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0)
+    if (rtSemRecordRelease(pThis))
     {
         rtSemPosixEventDelete(&pThis->Event);
         RTMemFree(pThis);
@@ -76,7 +71,7 @@ int RTSemEventSignal(RTSEMEVENT hEventSem)
     RTSEMEVENTINTERNAL *pThis = hEventSem;
     if (!rtSemEventIsValid(pThis))
         return ERR_INVALID_HANDLE;
-    rtSemEventRetain(pThis);
+    rtSemRecordRetain(pThis);
     rtSemPosixEventSignal(&pThis->Event, false);
     rtSemEventRelease(pThis);
     return SUCCESS;
@@ -91,7 +86,7 @@ int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
         return ERR_INVALID_HANDLE;
     if (!RTSemWaitIsValidFlags(fFlags))
         return ERR_INVALID_FLAGS;
-    rtSemEventRetain(pThis);
+    rtSemRecordRetain(pThis);
     int const rc = rtSemPosixEventWait(&pThis->Event, &pThis->u32Magic, RTSEMEVENT_MAGIC, true, fFlags, uTimeout,
                                        RTTHREADSTATE_EVENT);
     rtSemEventRelease(pThis);

@@ -14,17 +14,12 @@ namespace {
 
 bool rtSemEventMultiIsValid(RTSEMEVENTMULTIINTERNAL const *pThis)
 {
-    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == RTSEMEVENTMULTI_MAGIC;
-}
-
-void rtSemEventMultiRetain(RTSEMEVENTMULTIINTERNAL *pThis)
-{
-    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+    return rtSemRecordIsAlive(pThis, RTSEMEVENTMULTI_MAGIC);
 }
 
 void rtSemEventMultiRelease(RTSEMEVENTMULTIINTERNAL *pThis)
 {
-    if (__atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0)
+    if (rtSemRecordRelease(pThis))
     {
         rtSemPosixEventDelete(&pThis->Event);
         RTMemFree(pThis);
@@ -76,7 +71,7 @@ int RTSemEventMultiSignal(RTSEMEVENTMULTI hEventMultiSem)
     RTSEMEVENTMULTIINTERNAL *pThis = hEventMultiSem;
     if (!rtSemEventMultiIsValid(pThis))
         return ERR_INVALID_PARAMETER;
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     rtSemPosixEventSignal(&pThis->Event, true);
     rtSemEventMultiRelease(pThis);
     return SUCCESS;
@@ -87,7 +82,7 @@ int RTSemEventMultiReset(RTSEMEVENTMULTI hEventMultiSem)
     RTSEMEVENTMULTIINTERNAL *pThis = hEventMultiSem;
     if (!rtSemEventMultiIsValid(pThis))
         return ERR_INVALID_PARAMETER;
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     rtSemPosixEventReset(&pThis->Event);
     rtSemEventMultiRelease(pThis);
     return SUCCESS;
@@ -102,7 +97,7 @@ int RTSemEventMultiWaitEx(RTSEMEVENTMULTI hEventMultiSem, uint32_t fFlags, uint6
         return ERR_INVALID_PARAMETER;
     if (!RTSemWaitIsValidFlags(fFlags))
         return ERR_INVALID_FLAGS;
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     int const rc = rtSemPosixEventWait(&pThis->Event, &pThis->u32Magic, RTSEMEVENTMULTI_MAGIC, false, fFlags, uTimeout,
                                        RTTHREADSTATE_EVENT_MULTI);
     rtSemEventMultiRelease(pThis);

@@ -14,17 +14,12 @@ namespace {
 
 bool rtSemEventIsValid(RTSEMEVENTINTERNAL const *pThis)
 {
-    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == RTSEMEVENT_MAGIC;
-}
-
-void rtSemEventRetain(RTSEMEVENTINTERNAL *pThis)
-{
-    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+    return rtSemRecordIsAlive(pThis, RTSEMEVENT_MAGIC);
 }
 
 void rtSemEventRelease(RTSEMEVENTINTERNAL *pThis)
 {
-    if (__atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0)
+    if (rtSemRecordRelease(pThis))
     {
         NtClose(pThis->hEvent);
         pThis->hEvent = nullptr;
@@ -81,7 +76,7 @@ int RTSemEventSignal(RTSEMEVENT hEventSem)
     RTSEMEVENTINTERNAL *pThis = hEventSem;
     if (!rtSemEventIsValid(pThis))
         return ERR_INVALID_HANDLE;
-    rtSemEventRetain(pThis);
+    rtSemRecordRetain(pThis);
     NTSTATUS const rcNt = NtSetEvent(pThis->hEvent, nullptr);
     rtSemEventRelease(pThis);
     return NT_SUCCESS(rcNt) ? SUCCESS : RTErrConvertFromNtStatus(rcNt);
@@ -97,7 +92,7 @@ int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
     if (!RTSemWaitIsValidFlags(fFlags))
         return ERR_INVALID_FLAGS;
 
-    rtSemEventRetain(pThis);
+    rtSemRecordRetain(pThis);
     int const rc = rtSemWinWait(pThis->hEvent, &pThis->u32Magic, RTSEMEVENT_MAGIC, fFlags, uTimeout,
                                 RTTHREADSTATE_EVENT);
     // The destroyer's signal woke only this waiter of the auto-reset event;

@@ -14,17 +14,12 @@ namespace {
 
 bool rtSemEventMultiIsValid(RTSEMEVENTMULTIINTERNAL const *pThis)
 {
-    return RT_VALID_PTR(pThis) && __atomic_load_n(&pThis->u32Magic, __ATOMIC_ACQUIRE) == RTSEMEVENTMULTI_MAGIC;
-}
-
-void rtSemEventMultiRetain(RTSEMEVENTMULTIINTERNAL *pThis)
-{
-    __atomic_add_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL);
+    return rtSemRecordIsAlive(pThis, RTSEMEVENTMULTI_MAGIC);
 }
 
 void rtSemEventMultiRelease(RTSEMEVENTMULTIINTERNAL *pThis)
 {
-    if (__atomic_sub_fetch(&pThis->cRefs, 1, __ATOMIC_ACQ_REL) == 0)
+    if (rtSemRecordRelease(pThis))
     {
         NtClose(pThis->hEvent);
         pThis->hEvent = nullptr;
@@ -81,7 +76,7 @@ int RTSemEventMultiSignal(RTSEMEVENTMULTI hEventMultiSem)
     RTSEMEVENTMULTIINTERNAL *pThis = hEventMultiSem;
     if (!rtSemEventMultiIsValid(pThis))
         return ERR_INVALID_PARAMETER;
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     NTSTATUS const rcNt = NtSetEvent(pThis->hEvent, nullptr);
     rtSemEventMultiRelease(pThis);
     return NT_SUCCESS(rcNt) ? SUCCESS : RTErrConvertFromNtStatus(rcNt);
@@ -92,7 +87,7 @@ int RTSemEventMultiReset(RTSEMEVENTMULTI hEventMultiSem)
     RTSEMEVENTMULTIINTERNAL *pThis = hEventMultiSem;
     if (!rtSemEventMultiIsValid(pThis))
         return ERR_INVALID_PARAMETER;
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     NTSTATUS const rcNt = NtResetEvent(pThis->hEvent, nullptr);
     rtSemEventMultiRelease(pThis);
     return NT_SUCCESS(rcNt) ? SUCCESS : RTErrConvertFromNtStatus(rcNt);
@@ -106,7 +101,7 @@ int RTSemEventMultiWaitEx(RTSEMEVENTMULTI hEventMultiSem, uint32_t fFlags, uint6
     if (!RTSemWaitIsValidFlags(fFlags))
         return ERR_INVALID_FLAGS;
 
-    rtSemEventMultiRetain(pThis);
+    rtSemRecordRetain(pThis);
     int const rc = rtSemWinWait(pThis->hEvent, &pThis->u32Magic, RTSEMEVENTMULTI_MAGIC, fFlags, uTimeout,
                                 RTTHREADSTATE_EVENT_MULTI);
     rtSemEventMultiRelease(pThis);
