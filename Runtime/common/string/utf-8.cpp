@@ -281,6 +281,25 @@ int RTUtf8CalcUtf16Length(const char *psz, size_t cch, size_t *pcwc)
     return rc;
 }
 
+namespace {
+
+// Where a conversion writes: the caller's buffer of cGiven units, which must
+// hold the cNeeded units and the terminator (*ppvOut already points at it),
+// or a new allocation of cNeeded + 1 units (cGiven when that is more).
+int rtUtf8OutputBuffer(void **ppvOut, bool fCallerBuffer, size_t cNeeded, size_t cGiven, size_t cbUnit,
+                       int rcNoMemory, const char *pszTag)
+{
+    if (fCallerBuffer)
+        return cNeeded >= cGiven ? ERR_BUFFER_OVERFLOW : SUCCESS;
+    size_t cbAlloc;
+    if (!rtUtf8ArrayBytes(cGiven > cNeeded + 1 ? cGiven : cNeeded + 1, cbUnit, &cbAlloc))
+        return rcNoMemory;
+    *ppvOut = RTMemAllocTag(cbAlloc, pszTag);
+    return *ppvOut ? SUCCESS : rcNoMemory;
+}
+
+} // namespace
+
 int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszString, size_t cwcString,
                    size_t *pcwc, const char *pszTag)
 {
@@ -300,23 +319,11 @@ int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszStrin
     if (pcwc)
         *pcwc = cwc;
 
-    PRTUTF16 pwsz;
-    if (fCallerBuffer)
-    {
-        if (cwc >= cwcString)
-            return ERR_BUFFER_OVERFLOW;
-        pwsz = *ppwszString;
-    }
-    else
-    {
-        size_t const cwcAlloc = cwcString > cwc + 1 ? cwcString : cwc + 1;
-        size_t cbAlloc;
-        if (!rtUtf8ArrayBytes(cwcAlloc, sizeof(RTUTF16), &cbAlloc))
-            return ERR_NO_STR_MEMORY;
-        pwsz = (PRTUTF16)RTMemAllocTag(cbAlloc, pszTag);
-        if (!pwsz)
-            return ERR_NO_STR_MEMORY;
-    }
+    void *pvOut = *ppwszString;
+    rc = rtUtf8OutputBuffer(&pvOut, fCallerBuffer, cwc, cwcString, sizeof(RTUTF16), ERR_NO_STR_MEMORY, pszTag);
+    if (RT_FAILURE(rc))
+        return rc;
+    PRTUTF16 const pwsz = (PRTUTF16)pvOut;
     rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz);
     *ppwszString = pwsz;
     return SUCCESS;
@@ -346,23 +353,12 @@ int RTUtf8ToCps(const char *psz, size_t cch, PRTUNICP *ppaCps, size_t cCps, size
     if (pcCps)
         *pcCps = cCpsNeeded;
 
-    PRTUNICP paCps;
-    if (fCallerBuffer)
-    {
-        if (cCpsNeeded >= cCps)
-            return ERR_BUFFER_OVERFLOW;
-        paCps = *ppaCps;
-    }
-    else
-    {
-        size_t const cAlloc = cCps > cCpsNeeded + 1 ? cCps : cCpsNeeded + 1;
-        size_t cbAlloc;
-        if (!rtUtf8ArrayBytes(cAlloc, sizeof(RTUNICP), &cbAlloc))
-            return ERR_NO_CODE_POINT_MEMORY;
-        paCps = (PRTUNICP)RTMemAllocTag(cbAlloc, pszTag);
-        if (!paCps)
-            return ERR_NO_CODE_POINT_MEMORY;
-    }
+    void *pvOut = *ppaCps;
+    rc = rtUtf8OutputBuffer(&pvOut, fCallerBuffer, cCpsNeeded, cCps, sizeof(RTUNICP), ERR_NO_CODE_POINT_MEMORY,
+                            pszTag);
+    if (RT_FAILURE(rc))
+        return rc;
+    PRTUNICP const paCps = (PRTUNICP)pvOut;
 
     const unsigned char *pb = (const unsigned char *)psz;
     size_t off = 0;
