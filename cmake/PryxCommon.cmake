@@ -1,48 +1,61 @@
-# Flags shared by every target of a configuration.
-set(PRYX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# Build settings of the tree, carried by INTERFACE targets: a target links
+# the ones that describe it, and nothing is set for a whole directory.
+#   pryx-warnings       the warning set of our own code
+#   pryx-platform       how our code sees the platform headers (pryx passes it on)
+#   pryx-freestanding   code that goes into QovoStub.exe: no C or C++ runtime
+#   pryx-sanitize       AddressSanitizer and UndefinedBehaviorSanitizer when
+#                       PRYX_SANITIZE is on (pryx passes it on)
+#   pryx-test-program   a GoogleTest program of ours
+
+add_library(pryx-warnings INTERFACE)
+target_compile_options(pryx-warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+add_library(pryx-platform INTERFACE)
+add_library(pryx-freestanding INTERFACE)
+add_library(pryx-sanitize INTERFACE)
+add_library(pryx-test-program INTERFACE)
+target_link_libraries(pryx-test-program INTERFACE pryx-warnings pryx-platform pryx-sanitize)
+# The test programs' own sources take most of the build's time; the code
+# under test keeps the flags of its configuration. On the host they are
+# compiled without optimisation. The 32-bit Windows ones stay optimised:
+# unoptimised i686 code moves doubles through the x87 stack, which turns a
+# signalling NaN into a quiet one before the code under test sees it; they
+# carry line tables only.
+target_compile_options(pryx-test-program INTERFACE $<IF:$<PLATFORM_ID:Windows>,-g1,-O0>)
 
 if(WIN32)
-  # Everything that goes into QovoStub.exe is freestanding: no C or C++ runtime.
-  set(PRYX_FREESTANDING_FLAGS
+  target_compile_definitions(pryx-platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  target_compile_options(pryx-freestanding INTERFACE
       -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse)
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-  set(PRYX_TEST_LINK_FLAGS -static -fstack-protector-strong)
-  set(PRYX_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
-  # The stub's resource generators; found here so that every directory sees it.
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # Every program names the Windows libraries it links: a program without a
+  # C runtime takes none of CMake's default ones, and the test programs take
+  # them from pryx-test-program.
+  set(CMAKE_CXX_STANDARD_LIBRARIES "")
+  target_link_options(pryx-test-program INTERFACE -static -fstack-protector-strong)
+  target_link_libraries(pryx-test-program INTERFACE
+      kernel32 user32 gdi32 winspool shell32 ole32 oleaut32 uuid comdlg32 advapi32)
 else()
-  set(PRYX_FREESTANDING_FLAGS -fno-exceptions -fno-rtti)
+  target_compile_options(pryx-freestanding INTERFACE -fno-exceptions -fno-rtti)
   if(PRYX_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    target_compile_options(pryx-sanitize INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(pryx-sanitize INTERFACE -fsanitize=address,undefined)
   endif()
 endif()
 
-# Adds one test executable per source file matching GLOB; each links LIBS.
-function(pryx_add_test_dir prefix glob)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${glob})
-  foreach(src ${srcs})
-    get_filename_component(name ${src} NAME_WE)
-    set(tgt ${prefix}_${name})
-    add_executable(${tgt} ${src})
-    target_compile_options(${tgt} PRIVATE ${PRYX_WARNINGS})
-    target_link_libraries(${tgt} PRIVATE ${T_LIBS})
-    if(WIN32)
-      target_link_options(${tgt} PRIVATE ${PRYX_TEST_LINK_FLAGS})
-    endif()
-    gtest_discover_tests(${tgt} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         TEST_PREFIX "${prefix}." PROPERTIES TIMEOUT 300)
-  endforeach()
-endfunction()
+# The stub's resource generators and the test driver.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(${CMAKE_CURRENT_LIST_DIR}/PryxTest.cmake)
 
 # Links a Windows executable the way QovoStub.exe is linked: no C runtime,
 # no toolchain start files, our own entry point, no time stamp (so that two
 # builds from the same inputs give the same bytes), and only the system
-# libraries named here in its import table.
+# libraries named here in its import table. Its own sources are compiled
+# freestanding.
 function(pryx_link_nocrt_exe target)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+  target_link_libraries(${target} PRIVATE pryx-warnings pryx-platform pryx-freestanding)
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
                       -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's

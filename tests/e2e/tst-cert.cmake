@@ -12,8 +12,11 @@ qovo_msi(OUTPUT ${fx}/CertGate.msi WXS ${QOVO_E2E_FIXTURES}/fixture.wxs ARCH x64
           Name=CertGate Allow=1 Reboot=0 FilesDir=.
   DEPENDS ${QOVO_E2E_FIXTURES}/payload.txt)
 
-qovo_add_stub(stub-cabonly PACKAGES any=${fx}/plain.cab)
+# Runs of it that keep their directory (a customisation copy in it) do not
+# sit out the cleanup's retries: those are CleanupRetriesAHeldFileThenReports'
+# subject.
+qovo_add_stub(stub-cabonly PACKAGES any=${fx}/plain.cab MKSTUBRES_ARGS --test-cleanup-wait-max 20)
 qovo_add_stub(stub-badcert PACKAGES amd64=${fx}/CertGate.msi CERT ${fx}/not-a-cert.der)
 
-qovo_add_e2e(cert SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-cert.cpp STUBS stub-cabonly stub-badcert)
+qovo_add_e2e(cert SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-cert.cpp STUBS stub-cabonly stub-badcert LOCKS qovostub)
 target_compile_definitions(e2e_cert PRIVATE QOVO_DEMO_CERT="${QOVO_ASSETS_DIR}/demo-cert.der")

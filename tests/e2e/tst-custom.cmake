@@ -6,4 +6,4 @@ file(MAKE_DIRECTORY ${fx})
 file(CONFIGURE OUTPUT ${fx}/hold.txt CONTENT "A package nobody knows how to install.\n")
 qovo_add_stub(stub-customhold PACKAGES any=${fx}/hold.txt)
 
-qovo_add_e2e(custom SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-custom.cpp STUBS stub-cabonly stub-customhold)
+qovo_add_e2e(custom SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-custom.cpp STUBS stub-cabonly stub-customhold LOCKS qovostub)

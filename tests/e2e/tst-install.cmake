@@ -27,14 +27,19 @@ qovo_add_stub(stub-otherarch PACKAGES arm64=${fx}/Arm.msi)
 qovo_add_stub(stub-badcount PACKAGES any=${fx}/data.cab MKSTUBRES_ARGS --test-manifest-count 3)
 qovo_add_stub(stub-empty PACKAGES any=${fx}/empty.cab MKSTUBRES_ARGS --test-allow-empty)
 qovo_add_stub(stub-suffix PACKAGES any=${fx}/notes.txt)
+# The demo product for the logging run, which keeps its directory (the log
+# is in it): the cleanup's waits cut short, since how long the cleanup
+# retries is CleanupRetriesAHeldFileThenReports' subject.
+qovo_add_stub(stub-logging PACKAGES ${QOVO_DEMO_PACKAGES} MKSTUBRES_ARGS --test-cleanup-wait-max 20)
 
 qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
-  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix)
+  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix stub-logging
+  LOCKS qovostub)
 
 # The same suite on a 32-bit Windows: a prefix of its own made with
-# WINEARCH=win32, where only the Win32Host tests do anything.
-add_test(NAME e2e.Win32Host
-         COMMAND env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix32 WINEARCH=win32
-                 ${PRYX_WINE_RUN} $<TARGET_FILE:e2e_install> --gtest_filter=Win32Host.*)
-set_tests_properties(e2e.Win32Host PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub
-  ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR};QOVO_EXPECT_X86_HOST=1")
+# WINEARCH=win32, where the Win32Host tests run (and nowhere else). Its own
+# Wine server makes it independent of the other end-to-end tests.
+pryx_gtest_shard(e2e_install win32 FILTER "Win32Host.*" PROPERTIES RESOURCE_LOCK qovostub-win32 RESOURCE_LOCK display
+  ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix32" ENVIRONMENT WINEARCH=win32
+  ENVIRONMENT QOVO_EXPECT_X86_HOST=1)

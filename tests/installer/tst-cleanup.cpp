@@ -20,6 +20,7 @@ extern const unsigned g_uVersionMajor = 1;
 extern const unsigned g_uVersionMinor = 0;
 extern const unsigned g_uVersionBuild = 0;
 extern const unsigned g_uVersionRevision = 0;
+extern const unsigned g_cMsCleanupWaitMax = ~0u;
 
 namespace {
 

@@ -12,13 +12,9 @@ if(TARGET win_tst-ldr)
   target_link_options(tst-plant-version PRIVATE -static)
   add_dependencies(win_tst-ldr tst-plant-version)
 
-  # Wine prefers its built-in DLLs, which would hide the planting; the test
-  # asks for the native one first. The tests are only known at ctest time,
-  # so their property is set by a file that ctest reads after the discovered
-  # list.
-  set(ldr_env_file ${CMAKE_CURRENT_BINARY_DIR}/win_tst-ldr_env.cmake)
-  file(WRITE ${ldr_env_file}
-    "set_tests_properties(win.LdrPlanted.SystemLoadIgnoresPlantedDll PROPERTIES ENVIRONMENT \"WINEDLLOVERRIDES=mscoree,mshtml=\\\\;version=n,b\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ldr_env_file})
+  # Wine prefers its built-in DLLs, which would hide the planting; the
+  # planting case asks for the native one first, in a run of its own so
+  # that the other cases keep Wine's usual choice.
+  pryx_gtest_shard(win_tst-ldr planted FILTER LdrPlanted.SystemLoadIgnoresPlantedDll
+                   PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=\\;version=n,b")
 endif()
-

@@ -1,4 +1,5 @@
 #include "QovoStubCleanup.h"
+#include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/err.h>
@@ -143,7 +144,16 @@ int RunCleanupEx(const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)
     }
 }
 
+namespace {
+
+int CleanupSleep(RTMSINTERVAL cMillies)
+{
+    return RTThreadSleep(cMillies < g_cMsCleanupWaitMax ? cMillies : g_cMsCleanupWaitMax);
+}
+
+} // namespace
+
 int RunCleanup(const char *pszPkgDir)
 {
-    return RunCleanupEx(pszPkgDir, RTThreadSleep);
+    return RunCleanupEx(pszPkgDir, CleanupSleep);
 }
