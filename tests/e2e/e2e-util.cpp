@@ -129,11 +129,16 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
             cmd += L" " + QuoteArg(a);
 
     SECURITY_ATTRIBUTES sa = { sizeof(sa), nullptr, TRUE };
-    HANDLE hOutR, hOutW, hErrR, hErrW;
-    CreatePipe(&hOutR, &hOutW, &sa, 0);
-    CreatePipe(&hErrR, &hErrW, &sa, 0);
-    SetHandleInformation(hOutR, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(hErrR, HANDLE_FLAG_INHERIT, 0);
+    HANDLE hOutR = nullptr, hOutW = nullptr, hErrR = nullptr, hErrW = nullptr;
+    if (!CreatePipe(&hOutR, &hOutW, &sa, 0) || !CreatePipe(&hErrR, &hErrW, &sa, 0)
+        || !SetHandleInformation(hOutR, HANDLE_FLAG_INHERIT, 0) || !SetHandleInformation(hErrR, HANDLE_FLAG_INHERIT, 0))
+    {
+        res.err = "pipe set-up failed: " + std::to_string(GetLastError());
+        for (HANDLE h : { hOutR, hOutW, hErrR, hErrW })
+            if (h)
+                CloseHandle(h);
+        return res;
+    }
 
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
@@ -167,7 +172,8 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
         TerminateProcess(pi.hProcess, 0xDEAD);
         WaitForSingleObject(pi.hProcess, INFINITE);
     }
-    GetExitCodeProcess(pi.hProcess, &res.exitCode);
+    if (!GetExitCodeProcess(pi.hProcess, &res.exitCode))
+        res.err += "GetExitCodeProcess failed: " + std::to_string(GetLastError());
     tOut.join();
     tErr.join();
     CloseHandle(hOutR);
@@ -193,14 +199,12 @@ BOOL CALLBACK CollectProc(HWND hwnd, LPARAM lParam)
 
 HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs)
 {
-    DWORD const msStart = GetTickCount();
-    do
-    {
-        if (HWND hwnd = FindWindowOf(pid, kBoxClass, pwszCaption))
-            return hwnd;
-        Sleep(50);
-    } while (GetTickCount() - msStart < timeoutMs);
-    return nullptr;
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!hProcess)
+        return nullptr;   // no such process (any more)
+    HWND hwnd = WaitForWindowOf(hProcess, pid, kBoxClass, pwszCaption, timeoutMs);
+    CloseHandle(hProcess);
+    return hwnd;
 }
 
 std::vector<HWND> WindowsOf(DWORD pid)
@@ -279,44 +283,77 @@ std::wstring ConsoleText(DWORD pid)
 }
 
 DirectoryWatch::DirectoryWatch(const std::wstring &dir)
-    : m_hDir(CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    : m_dir(dir)
+    , m_marker(L"e2e-watch-end-" + std::to_wstring(GetCurrentProcessId()))
+    , m_hDir(CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr))
 {
-    m_hThread = CreateThread(nullptr, 0, Loop, this, 0, nullptr);
+    if (m_hDir == INVALID_HANDLE_VALUE)
+    {
+        ADD_FAILURE() << "cannot watch " << Narrow(dir) << ": " << GetLastError();
+        return;
+    }
+    m_hArmed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_hArmed)
+        m_hThread = CreateThread(nullptr, 0, Loop, this, 0, nullptr);
+    if (!m_hThread)
+    {
+        ADD_FAILURE() << "cannot start the watch of " << Narrow(dir) << ": " << GetLastError();
+        return;
+    }
+    // Armed, or the thread ended with an error that Stop() reports.
+    HANDLE ah[2] = { m_hArmed, m_hThread };
+    WaitForMultipleObjects(2, ah, FALSE, INFINITE);
 }
 
 DirectoryWatch::~DirectoryWatch()
 {
     Stop();
+    if (m_hArmed)
+        CloseHandle(m_hArmed);
 }
 
+// Collects the names of added files until the end marker shows up.
 DWORD WINAPI DirectoryWatch::Loop(void *pv)
 {
     auto *pThis = static_cast<DirectoryWatch *>(pv);
     OVERLAPPED Ovl = {};
     Ovl.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!Ovl.hEvent)
+    {
+        pThis->m_dwError = GetLastError();
+        return 0;
+    }
     alignas(DWORD) char ab[16384];
-    while (!pThis->m_fStop)
+    for (bool fEnd = false; !fEnd;)
     {
         ResetEvent(Ovl.hEvent);
         if (!ReadDirectoryChangesW(pThis->m_hDir, ab, sizeof(ab), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &Ovl,
                                    nullptr))
-            break;
-        while (!pThis->m_fStop && WaitForSingleObject(Ovl.hEvent, 50) == WAIT_TIMEOUT)
-            ;
-        if (pThis->m_fStop)
         {
-            CancelIo(pThis->m_hDir);
+            pThis->m_dwError = GetLastError();
             break;
         }
+        SetEvent(pThis->m_hArmed);
         DWORD cb = 0;
-        if (!GetOverlappedResult(pThis->m_hDir, &Ovl, &cb, FALSE) || !cb)
-            continue;
+        if (!GetOverlappedResult(pThis->m_hDir, &Ovl, &cb, TRUE))
+        {
+            pThis->m_dwError = GetLastError();
+            break;
+        }
+        if (!cb)
+        {
+            pThis->m_dwError = ERROR_NOTIFY_ENUM_DIR;   // more changes than the buffer held
+            break;
+        }
         for (auto *p = reinterpret_cast<FILE_NOTIFY_INFORMATION *>(ab);;
              p = reinterpret_cast<FILE_NOTIFY_INFORMATION *>(reinterpret_cast<char *>(p) + p->NextEntryOffset))
         {
-            if (p->Action == FILE_ACTION_ADDED)
-                pThis->m_added.emplace_back(p->FileName, p->FileNameLength / sizeof(WCHAR));
+            std::wstring name(p->FileName, p->FileNameLength / sizeof(WCHAR));
+            if (name == pThis->m_marker)
+                fEnd = true;
+            else if (p->Action == FILE_ACTION_ADDED && !fEnd)
+                pThis->m_added.push_back(name);
             if (!p->NextEntryOffset)
                 break;
         }
@@ -327,15 +364,29 @@ DWORD WINAPI DirectoryWatch::Loop(void *pv)
 
 std::vector<std::wstring> DirectoryWatch::Stop()
 {
-    if (m_hThread)
+    if (!m_hThread)
+        return m_added;
+    // Changes are reported in the order they were made: once the marker is
+    // seen, so is everything before it.
+    std::wstring const marker = m_dir + L"\\" + m_marker;
+    HANDLE h = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ADD_FAILURE() << "cannot create the watch's end marker: " << GetLastError();
+    if (h == INVALID_HANDLE_VALUE || WaitForSingleObject(m_hThread, 30000) != WAIT_OBJECT_0)
     {
-        Sleep(200);   // let the last notifications arrive
-        m_fStop = true;
+        CancelIoEx(m_hDir, nullptr);
         WaitForSingleObject(m_hThread, INFINITE);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-        CloseHandle(m_hDir);
+        if (h != INVALID_HANDLE_VALUE)
+            ADD_FAILURE() << "the watch of " << Narrow(m_dir) << " never saw its end marker";
     }
+    else if (m_dwError)
+        ADD_FAILURE() << "the watch of " << Narrow(m_dir) << " failed: " << m_dwError;
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+    CloseHandle(m_hDir);
+    m_hDir = INVALID_HANDLE_VALUE;
     return m_added;
 }
 
@@ -404,9 +455,13 @@ void WriteFileBytes(const std::wstring &path, const std::string &bytes)
 {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
+    {
+        ADD_FAILURE() << "cannot create " << Narrow(path) << ": " << GetLastError();
         return;
-    DWORD cb;
-    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &cb, nullptr);
+    }
+    DWORD cb = 0;
+    if (!WriteFile(h, bytes.data(), (DWORD)bytes.size(), &cb, nullptr) || cb != bytes.size())
+        ADD_FAILURE() << "cannot write " << Narrow(path) << ": " << GetLastError();
     CloseHandle(h);
 }
 
@@ -420,7 +475,36 @@ void UninstallProduct(const wchar_t *pwszProductCode)
     if (!ProductInstalled(pwszProductCode))
         return;
     MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
-    MsiConfigureProductW(pwszProductCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT);
+    UINT const rc = MsiConfigureProductW(pwszProductCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT);
+    EXPECT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_SUCCESS_REBOOT_REQUIRED) << "uninstalling " << Narrow(pwszProductCode) << ": " << rc;
+}
+
+void StubTest::SetUp()
+{
+    tmp = FreshDir(L"tmp-" + TestId());
+    ASSERT_TRUE(IsDirectory(tmp)) << Narrow(tmp);
+}
+
+std::wstring StubTest::TestId()
+{
+    const testing::TestInfo *pInfo = testing::UnitTest::GetInstance()->current_test_info();
+    std::string id = std::string(pInfo->test_suite_name()) + "-" + pInfo->name();
+    for (auto &ch : id)
+        if (ch == '/')
+            ch = '-';
+    return Widen(id);
+}
+
+RunOptions StubTest::Opts() const
+{
+    RunOptions o;
+    o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
+    return o;
+}
+
+RunResult StubTest::RunStub(const char *pszVar, const std::vector<std::wstring> &args) const
+{
+    return RunProgram(StubFromEnv(pszVar), args, Opts());
 }
 
 } // namespace e2e

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -49,7 +51,8 @@ struct RunResult
 
 RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &args, const RunOptions &opts = {});
 
-// The message box of a process with this caption, waited for.
+// The message box of a process with this caption, waited for up to
+// timeoutMs; null when the process ends first or none comes.
 HWND WaitForWindow(const wchar_t *pwszCaption, DWORD pid, DWORD timeoutMs);
 std::wstring MessageBoxText(HWND hwnd);
 bool MessageBoxHasIcon(HWND hwnd);
@@ -60,18 +63,27 @@ std::vector<HWND> WindowsOf(DWORD pid);
 // The text on the console that process pid allocated for itself.
 std::wstring ConsoleText(DWORD pid);
 
-// Records the names of files created in a directory until Stop().
+// Records the names of files created in a directory from construction
+// (the watch is armed when the constructor returns) until Stop(). A watch
+// that cannot be set up or ends early fails the test.
 class DirectoryWatch
 {
 public:
     explicit DirectoryWatch(const std::wstring &dir);
     ~DirectoryWatch();
+    DirectoryWatch(const DirectoryWatch &) = delete;
+    DirectoryWatch &operator=(const DirectoryWatch &) = delete;
+    // Waits until every change made before the call has been seen (a marker
+    // file, created and seen last, tells), then returns the names.
     std::vector<std::wstring> Stop();
 
 private:
-    HANDLE m_hDir;
+    std::wstring m_dir;
+    std::wstring m_marker;          // name of the end marker
+    HANDLE m_hDir = INVALID_HANDLE_VALUE;
+    HANDLE m_hArmed = nullptr;      // set once the first read is issued
     HANDLE m_hThread = nullptr;
-    volatile bool m_fStop = false;
+    DWORD m_dwError = 0;            // written by the thread, read after it ended
     std::vector<std::wstring> m_added;
     static DWORD WINAPI Loop(void *pv);
 };
@@ -83,10 +95,26 @@ bool IsDirectory(const std::wstring &path);
 std::vector<std::wstring> ListDir(const std::wstring &dir);   // names, without . and ..
 void RemoveTree(const std::wstring &path);
 std::string ReadFileBytes(const std::wstring &path);
-void WriteFileBytes(const std::wstring &path, const std::string &bytes);
+void WriteFileBytes(const std::wstring &path, const std::string &bytes);   // fails the test if it cannot
 
 // Windows Installer state of a product code such as L"{6C1F...}".
 bool ProductInstalled(const wchar_t *pwszProductCode);
 void UninstallProduct(const wchar_t *pwszProductCode);
+
+// The base of the fixtures that run stubs: a fresh directory of the test's
+// own, tmp (named after the test), which the runs take as their temporary
+// directory (PRYX_TMPDIR, TMP, TEMP), so that what a run leaves behind there
+// can be seen.
+class StubTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    // "<suite>-<test>" of the running test, with the '/' of parameterised
+    // names as '-': a name for its files and directories.
+    static std::wstring TestId();
+    RunOptions Opts() const;   // the environment above
+    RunResult RunStub(const char *pszVar, const std::vector<std::wstring> &args) const;
+    std::wstring tmp;
+};
 
 } // namespace e2e

@@ -101,16 +101,14 @@ LSTATUS SetStoreKeyDacl(bool fDenyWrite)
     return rc;
 }
 
-class Cert : public testing::Test
+class Cert : public StubTest
 {
 protected:
     void SetUp() override
     {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto &ch : name)
-            if (ch == '/')
-                ch = '-';
-        tmp = FreshDir(L"tmp-cert-" + Widen(name));
+        StubTest::SetUp();
+        if (HasFatalFailure())
+            return;
         der = DemoCertificate();
         ASSERT_GT(der.size(), 100u) << "no demo certificate at " << QOVO_DEMO_CERT;
         Reset();
@@ -123,13 +121,6 @@ protected:
         UninstallProduct(kDemoAmd64);
         UninstallProduct(kCertGate);
     }
-    RunResult RunStub(const char *pszVar, const std::vector<std::wstring> &args) const
-    {
-        RunOptions o;
-        o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
-        return RunProgram(StubFromEnv(pszVar), args, o);
-    }
-    std::wstring tmp;
     std::string der;
 };
 

@@ -74,17 +74,14 @@ Tree SampleTree()
              { L"\\empty", kDir } };
 }
 
-class Custom : public testing::Test
+class Custom : public StubTest
 {
 protected:
     void SetUp() override
     {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto &ch : name)
-            if (ch == '/')
-                ch = '-';
-        tmp = FreshDir(L"tmp-custom-" + Widen(name));
-        home = FreshDir(L"home-custom-" + Widen(name));
+        StubTest::SetUp();
+        home = FreshDir(L"home-" + TestId());
+        ASSERT_TRUE(IsDirectory(home)) << Narrow(home);
     }
     void TearDown() override
     {
@@ -98,13 +95,6 @@ protected:
         EXPECT_TRUE(CopyFileW(StubFromEnv(pszVar).c_str(), copy.c_str(), FALSE)) << GetLastError();
         return copy;
     }
-    RunOptions Opts() const
-    {
-        RunOptions o;
-        o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
-        return o;
-    }
-    std::wstring tmp;
     std::wstring home;
 };
 

@@ -23,18 +23,13 @@ bool Has(const std::string &hay, const std::string &needle)
     return hay.find(needle) != std::string::npos;
 }
 
-// Every test gets its own temporary directory, so that what a run leaves
-// behind there can be seen.
-class Stub : public testing::Test
+// Every test starts and ends with none of the fixture products installed.
+class Stub : public StubTest
 {
 protected:
     void SetUp() override
     {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto &ch : name)
-            if (ch == '/')
-                ch = '-';
-        tmp = FreshDir(L"tmp-" + Widen(name));
+        StubTest::SetUp();
         for (const wchar_t *code : { kDemoAmd64, kDemoArm64, kReboot, kFail, kLater, kProp, kArm })
             UninstallProduct(code);
     }
@@ -43,17 +38,6 @@ protected:
         for (const wchar_t *code : { kDemoAmd64, kDemoArm64, kReboot, kFail, kLater, kProp, kArm })
             UninstallProduct(code);
     }
-    RunOptions Opts() const
-    {
-        RunOptions o;
-        o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
-        return o;
-    }
-    RunResult RunStub(const char *pszVar, const std::vector<std::wstring> &args) const
-    {
-        return RunProgram(StubFromEnv(pszVar), args, Opts());
-    }
-    std::wstring tmp;
 };
 
 TEST_F(Stub, SilentDemoInstallOnX64Host)
@@ -141,7 +125,7 @@ TEST_F(Stub, InstallIntoNewPathRemovesIt)
 TEST_F(Stub, LoggingKeepsTheDirectoryWithTheLog)
 {
     std::wstring dir = tmp + L"\\logged";
-    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--logging", L"--path", dir });
+    RunResult r = RunStub("QOVO_STUB_STUB_LOGGING", { L"--silent", L"--logging", L"--path", dir });
     EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
     std::vector<std::wstring> left = ListDir(dir);
     ASSERT_EQ(left.size(), 1u);

@@ -209,17 +209,7 @@ std::string Join(const std::set<std::wstring> &names)
     return s.empty() ? "<none>" : s;
 }
 
-class Lazy : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        tmp = FreshDir(L"tmp-lazy-" + Widen(name));
-    }
-    std::wstring tmp;
-};
+using Lazy = StubTest;
 
 struct LoadCase
 {
@@ -318,9 +308,7 @@ TEST_F(Lazy, LibraryThatCannotBeLoadedEndsTheRun)
     RegSetValueExW(hKey, L"gdiplus", 0, REG_SZ, (const BYTE *)L"", sizeof(wchar_t));   // empty: disabled
     RegCloseKey(hKey);
 
-    RunOptions o;
-    o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
-    RunResult r = RunProgram(exe, {}, o);
+    RunResult r = RunProgram(exe, {}, Opts());
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\qovo-no-gdiplus.exe");
     EXPECT_EQ(r.exitCode, 1u) << r.out << r.err;
     EXPECT_NE(r.err.find("Lazy loader failed to load \"GDIPLUS.DLL\": ERR_MODULE_NOT_FOUND"), std::string::npos)

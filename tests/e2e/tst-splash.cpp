@@ -217,25 +217,7 @@ DWORD MainThreadOf(DWORD pid)
     return tidMain;
 }
 
-class Splash : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto &ch : name)
-            if (ch == '/')
-                ch = '-';
-        tmp = FreshDir(L"tmp-splash-" + Widen(name));
-    }
-    RunOptions Opts() const
-    {
-        RunOptions o;
-        o.env = { { L"PRYX_TMPDIR", tmp }, { L"TMP", tmp }, { L"TEMP", tmp } };
-        return o;
-    }
-    std::wstring tmp;
-};
+using Splash = StubTest;
 
 // While the 32 MiB package is extracted the window shows the picture with
 // the dot; the main thread is held once the window is up, so that the

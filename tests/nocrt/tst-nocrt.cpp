@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -259,31 +261,6 @@ TEST(NoCrtStartup, OutputToAPipeIsFlushedAtExit)
     EXPECT_EQ(Res2.strOut, ToAnsi(L"caf\u00e9") + "\r\nline two\r\nafter\r\n");
 }
 
-TEST(NoCrtStartup, ExitHandlersRunInReverseOrderBeforeStreamsAreFlushed)
-{
-    ChildResult const Res = RunNoCrt(L"atexit");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    EXPECT_EQ(Res.strOut, "main CBA");
-}
-
-TEST(NoCrtStartup, ExitHandlerListHolds8192)
-{
-    ChildResult const Res = RunNoCrt(L"atexit-full");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    // The runtime initialisation and the report handler hold two slots.
-    EXPECT_EQ(Res.strOut, "registered=8190 full=true\r\nran=8190\r\n");
-}
-
-TEST(NoCrtStartup, StaticInitialisersRunBeforeMainInOrder)
-{
-    ChildResult const Res = RunNoCrt(L"initorder");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    EXPECT_EQ(Res.strOut, "status=1 plain=1 order=12\r\n");
-}
-
 TEST(NoCrtStartup, FailingStatusInitialiserEndsProcessWithItsResult)
 {
     std::wstring const strExe = TestExe(L"tstNoCrtInitFail.exe");
@@ -292,37 +269,6 @@ TEST(NoCrtStartup, FailingStatusInitialiserEndsProcessWithItsResult)
     EXPECT_EQ(Res.dwExitCode, 42u);
     EXPECT_EQ(Res.strErr, "A C static initializor failed (42 (0x2a)\r\n");
     EXPECT_EQ(Res.strOut, "");
-}
-
-TEST(NoCrtStartup, SecondInitialisationComparesArguments)
-{
-    ChildResult const Res = RunNoCrt(L"initagain x");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.strOut, "same=0 other=-22\r\n");
-}
-
-TEST(NoCrtCompilerHelpers, SixtyFourBitDivision)
-{
-    ChildResult const Res = RunNoCrt(L"div");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u) << Res.strOut;
-    EXPECT_EQ(Res.strOut, "div errors=0\r\n");
-}
-
-TEST(NoCrtCompilerHelpers, MemoryFunctions)
-{
-    ChildResult const Res = RunNoCrt(L"mem");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    EXPECT_EQ(Res.strOut, "mem errors=0\r\n");
-}
-
-TEST(NoCrtCompilerHelpers, StackProbeForLargeFrames)
-{
-    ChildResult const Res = RunNoCrt(L"bigframe");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    EXPECT_EQ(Res.strOut, "bigframe=72\r\n");
 }
 
 TEST(NoCrtChecks, StackCookieCorruptionIsReported)
@@ -338,38 +284,84 @@ TEST(NoCrtChecks, StackCookieCorruptionIsReported)
     EXPECT_EQ(strRest.substr(8), ", found ????????\r\n");
 }
 
-TEST(NoCrtStreams, StandardOutputConvertedToAnsiCodePage)
+// One run of tstNoCrt.exe and what it must give; an absent exit code or
+// text is not looked at.
+struct NoCrtCase
 {
-    ChildResult const Res = RunNoCrt(L"text");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, 0u);
-    // The chunk with invalid UTF-8 is dropped; the stream goes on.
-    EXPECT_EQ(Res.strOut, ToAnsi(L"caf\u00e9") + "\r\nline two\r\nafter\r\n");
+    const char *pszName;
+    const wchar_t *pwszArgs;
+    std::optional<DWORD> exitCode;
+    std::optional<std::string> out;
+    std::optional<std::string> err;
+};
+
+void PrintTo(NoCrtCase const &c, std::ostream *pOs)
+{
+    *pOs << c.pszName;
 }
 
-TEST(NoCrtStreams, StandardErrorIsUnbufferedAndSeparate)
+class NoCrtRun : public testing::TestWithParam<NoCrtCase>
 {
-    ChildResult const Res = RunNoCrt(L"stderr");
+};
+
+TEST_P(NoCrtRun, Gives)
+{
+    NoCrtCase const &c = GetParam();
+    ChildResult const Res = RunNoCrt(c.pwszArgs);
     ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.strOut, "out1\r\n");
-    EXPECT_EQ(Res.strErr, "err1 err2\r\n");
+    if (c.exitCode)
+    {
+        EXPECT_EQ(Res.dwExitCode, *c.exitCode) << Res.strOut << Res.strErr;
+    }
+    if (c.out)
+    {
+        EXPECT_EQ(Res.strOut, *c.out);
+    }
+    if (c.err)
+    {
+        EXPECT_EQ(Res.strErr, *c.err);
+    }
 }
 
-TEST(NoCrtStreams, ProgramMessagesPrefixEveryLine)
+std::string CaseName(testing::TestParamInfo<NoCrtCase> const &info)
 {
-    ChildResult const Res = RunNoCrt(L"msg");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.strErr, "tstNoCrt.exe: error: a\r\n\r\ntstNoCrt.exe: error: b\r\n\r\n");
-    EXPECT_EQ(Res.strOut, "tstNoCrt.exe: info: one two\r\n");
+    return info.param.pszName;
 }
 
-TEST(NoCrtAssert, ReportOnStandardErrorThenBreakpoint)
-{
-    ChildResult const Res = RunNoCrt(L"assert");
-    ASSERT_TRUE(Res.fStarted);
-    EXPECT_EQ(Res.dwExitCode, (DWORD)EXCEPTION_BREAKPOINT);
-    EXPECT_EQ(Res.strErr, "\n!!Assertion Failed!!\nExpression: fValid\nLocation  : Runtime/common/misc/tst(1234) "
-                          "tstAssert\nrc=ERR_INVALID_HANDLE\nfilter: 80000003\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    NoCrtStartup, NoCrtRun,
+    testing::Values(NoCrtCase{ "ExitHandlersRunInReverseOrderBeforeStreamsAreFlushed", L"atexit", 0u, "main CBA", {} },
+                    // The runtime initialisation and the report handler hold two slots.
+                    NoCrtCase{ "ExitHandlerListHolds8192", L"atexit-full", 0u,
+                               "registered=8190 full=true\r\nran=8190\r\n", {} },
+                    NoCrtCase{ "StaticInitialisersRunBeforeMainInOrder", L"initorder", 0u,
+                               "status=1 plain=1 order=12\r\n", {} },
+                    NoCrtCase{ "SecondInitialisationComparesArguments", L"initagain x", {}, "same=0 other=-22\r\n", {} }),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NoCrtCompilerHelpers, NoCrtRun,
+    testing::Values(NoCrtCase{ "SixtyFourBitDivision", L"div", 0u, "div errors=0\r\n", {} },
+                    NoCrtCase{ "MemoryFunctions", L"mem", 0u, "mem errors=0\r\n", {} },
+                    NoCrtCase{ "StackProbeForLargeFrames", L"bigframe", 0u, "bigframe=72\r\n", {} }),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NoCrtStreams, NoCrtRun,
+    testing::Values(
+        // The chunk with invalid UTF-8 is dropped; the stream goes on.
+        NoCrtCase{ "StandardOutputConvertedToAnsiCodePage", L"text", 0u,
+                   ToAnsi(L"caf\u00e9") + "\r\nline two\r\nafter\r\n", {} },
+        NoCrtCase{ "StandardErrorIsUnbufferedAndSeparate", L"stderr", {}, "out1\r\n", "err1 err2\r\n" },
+        NoCrtCase{ "ProgramMessagesPrefixEveryLine", L"msg", {}, "tstNoCrt.exe: info: one two\r\n",
+                   "tstNoCrt.exe: error: a\r\n\r\ntstNoCrt.exe: error: b\r\n\r\n" }),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NoCrtAssert, NoCrtRun,
+    testing::Values(NoCrtCase{ "ReportOnStandardErrorThenBreakpoint", L"assert", (DWORD)EXCEPTION_BREAKPOINT, {},
+                               "\n!!Assertion Failed!!\nExpression: fValid\nLocation  : Runtime/common/misc/tst(1234) "
+                               "tstAssert\nrc=ERR_INVALID_HANDLE\nfilter: 80000003\n" }),
+    CaseName);
 
 } // namespace

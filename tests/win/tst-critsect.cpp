@@ -8,30 +8,16 @@
 #include <pryx/thread.h>
 
 #include "internal/thread.h"
+#include "tst-win.h"
 
 #include <atomic>
 #include <vector>
 
 namespace {
 
-class RuntimeEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_EQ(RTR3InitForExe(0, nullptr, 0), SUCCESS); }
-};
-const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new RuntimeEnv);
+using tstwin::WaitUntil;
 
-template <typename F>
-bool WaitUntil(F pred)
-{
-    for (int i = 0; i < 20000; i++)
-    {
-        if (pred())
-            return true;
-        RTThreadSleep(1);
-    }
-    return pred();
-}
+const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new tstwin::RuntimeEnv);
 
 RTTHREAD StartThread(PFNRTTHREAD pfn, void *pvUser)
 {

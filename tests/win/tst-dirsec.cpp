@@ -27,7 +27,7 @@ std::string SidText(PSID pSid)
     LPWSTR pwsz = nullptr;
     if (!ConvertSidToStringSidW(pSid, &pwsz))
         return "?";
-    std::string str = tstfile::ToUtf8(pwsz);
+    std::string str = tstfile::Utf8(pwsz);
     LocalFree(pwsz);
     return str;
 }

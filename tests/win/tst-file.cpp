@@ -267,7 +267,7 @@ TEST_F(FileTest, FileIdentity)
     EXPECT_EQ(InfoA1.u.Unix.idDevice, 0u);
 
     DWORD dwSerial = 0;
-    std::wstring const wstrRoot = tstfile::ToUtf16(m_strDir.substr(0, 3));
+    std::wstring const wstrRoot = tstfile::Utf16(m_strDir.substr(0, 3));
     ASSERT_TRUE(GetVolumeInformationW(wstrRoot.c_str(), nullptr, 0, &dwSerial, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(InfoA1.u.Unix.idVolume, dwSerial);
 
@@ -669,7 +669,7 @@ TEST_F(FileTest, FileSystemType)
     RTFSTYPE enmType = RTFSTYPE_UNKNOWN;
     EXPECT_EQ(RTFileQueryFsType(hFile, &enmType), SUCCESS);
     wchar_t wszFs[64] = L"";
-    std::wstring const wstrRoot = tstfile::ToUtf16(m_strDir.substr(0, 3));
+    std::wstring const wstrRoot = tstfile::Utf16(m_strDir.substr(0, 3));
     ASSERT_TRUE(GetVolumeInformationW(wstrRoot.c_str(), nullptr, 0, nullptr, nullptr, nullptr, wszFs, 64));
     if (std::wstring(wszFs) == L"NTFS")
     {
@@ -698,7 +698,7 @@ TEST_F(FileTest, NonAsciiNames)
     WIN32_FIND_DATAW Data;
     HANDLE hFind = FindFirstFileW(tstfile::LongForm(Path("t*")).c_str(), &Data);
     ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(std::wstring(Data.cFileName), tstfile::ToUtf16(strName));
+    EXPECT_EQ(std::wstring(Data.cFileName), tstfile::Utf16(strName));
     FindClose(hFind);
 
     std::string const strRenamed = Path("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.bin");

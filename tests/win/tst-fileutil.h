@@ -1,5 +1,5 @@
-// Scratch directories and UTF-8/UTF-16 helpers for the file and directory
-// suites. Each suite works below its own fresh directory in %TEMP%.
+// Scratch directories and file helpers for the file and directory suites.
+// Each suite works below its own fresh directory in %TEMP%.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,59 +7,21 @@
 #include <string>
 
 #include "internal/win.h"
+#include "tst-win.h"
 
 namespace tstfile
 {
-inline std::string ToUtf8(const std::wstring &wstr)
-{
-    if (wstr.empty())
-        return std::string();
-    int const cb = WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), (int)wstr.size(), nullptr, 0, nullptr, nullptr);
-    std::string str((size_t)cb, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), (int)wstr.size(), &str[0], cb, nullptr, nullptr);
-    return str;
-}
-
-inline std::wstring ToUtf16(const std::string &str)
-{
-    if (str.empty())
-        return std::wstring();
-    int const cwc = MultiByteToWideChar(CP_UTF8, 0, str.c_str(), (int)str.size(), nullptr, 0);
-    std::wstring wstr((size_t)cwc, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, str.c_str(), (int)str.size(), &wstr[0], cwc);
-    return wstr;
-}
+using tstwin::RemoveTree;
+using tstwin::Utf16;
+using tstwin::Utf8;
 
 // Long-path form for the helpers, so that deep trees can be removed too.
 inline std::wstring LongForm(const std::string &strPath)
 {
-    std::wstring wstr = ToUtf16(strPath);
+    std::wstring wstr = Utf16(strPath);
     if (wstr.compare(0, 4, L"\\\\?\\") == 0)
         return wstr;
     return L"\\\\?\\" + wstr;
-}
-
-inline void RemoveTree(const std::wstring &wstrDir)
-{
-    WIN32_FIND_DATAW Data;
-    HANDLE hFind = FindFirstFileW((wstrDir + L"\\*").c_str(), &Data);
-    if (hFind != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::wstring const wstrName = Data.cFileName;
-            if (wstrName == L"." || wstrName == L"..")
-                continue;
-            std::wstring const wstrChild = wstrDir + L"\\" + wstrName;
-            SetFileAttributesW(wstrChild.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(wstrChild);
-            else
-                DeleteFileW(wstrChild.c_str());
-        } while (FindNextFileW(hFind, &Data));
-        FindClose(hFind);
-    }
-    RemoveDirectoryW(wstrDir.c_str());
 }
 
 inline bool PathExists(const std::string &strPath)
@@ -125,14 +87,14 @@ protected:
         if (!wstrBase.empty() && wstrBase.back() == L'\\')
             wstrBase.pop_back();
         const ::testing::TestInfo *pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::wstring wstrName = ToUtf16(pInfo->test_suite_name()) + L"-" + ToUtf16(pInfo->name());
+        std::wstring wstrName = Utf16(pInfo->test_suite_name()) + L"-" + Utf16(pInfo->name());
         for (wchar_t &wc : wstrName)
             if (wc == L'/')
                 wc = L'_';
         std::wstring wstrDir = wstrBase + L"\\pryx-" + wstrName + L"-" + std::to_wstring(GetCurrentProcessId());
         RemoveTree(L"\\\\?\\" + wstrDir);
         ASSERT_TRUE(CreateDirectoryW(wstrDir.c_str(), nullptr)) << GetLastError();
-        m_strDir = ToUtf8(wstrDir);
+        m_strDir = Utf8(wstrDir);
     }
 
     void TearDown() override { RemoveTree(LongForm(m_strDir)); }

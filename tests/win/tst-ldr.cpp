@@ -11,19 +11,13 @@
 #include "internal/initterm-win.h"
 #include "internal/ldr.h"
 #include "internal/win.h"
+#include "tst-win.h"
 
 #include <string>
 
 namespace {
 
-class RuntimeEnv : public ::testing::Environment
-{
-public:
-    // Without RTR3INIT_F_SYSTEM32_ONLY, so that plain LoadLibraryW still looks
-    // beside the executable (what the planting test compares against).
-    void SetUp() override { ASSERT_EQ(RTR3InitForExe(0, nullptr, 0), SUCCESS); }
-};
-const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new RuntimeEnv);
+const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new tstwin::RuntimeEnv);
 
 std::wstring ModulePath(HMODULE hMod)
 {

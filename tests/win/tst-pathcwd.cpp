@@ -3,6 +3,8 @@
 #include <pryx/path.h>
 #include <pryx/string.h>
 
+#include "tst-win.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,23 +15,8 @@
 namespace
 {
 
-std::string Utf8(const std::wstring &wstr)
-{
-    int const cch = WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string str((size_t)(cch > 0 ? cch - 1 : 0), '\0');
-    if (cch > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, &str[0], cch, nullptr, nullptr);
-    return str;
-}
-
-std::wstring Wide(const std::string &str)
-{
-    int const cwc = MultiByteToWideChar(CP_UTF8, 0, str.c_str(), -1, nullptr, 0);
-    std::wstring wstr((size_t)(cwc > 0 ? cwc - 1 : 0), L'\0');
-    if (cwc > 1)
-        MultiByteToWideChar(CP_UTF8, 0, str.c_str(), -1, &wstr[0], cwc);
-    return wstr;
-}
+using tstwin::Utf8;
+using tstwin::Utf16;
 
 std::string Abs(const char *pszPath, uint32_t fFlags = 0, const char *pszBase = nullptr)
 {
@@ -159,7 +146,7 @@ TEST_F(PathCwd, CurrentDirectoryBeyondMaxPath)
     {
         strDeep += "\\" + std::string(40, 'l');
         vecLevels.push_back(strDeep);
-        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(strDeep)).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Utf16(strDeep)).c_str(), nullptr));
     }
     int const rc = RTPathSetCurrent(strDeep.c_str());
     if (RT_SUCCESS(rc))
@@ -173,7 +160,7 @@ TEST_F(PathCwd, CurrentDirectoryBeyondMaxPath)
         EXPECT_EQ(rc, ERR_FILENAME_TOO_LONG);
     SetCurrentDirectoryW(m_wszOld);
     for (size_t i = vecLevels.size(); i-- > 0;)
-        EXPECT_TRUE(RemoveDirectoryW((L"\\\\?\\" + Wide(vecLevels[i])).c_str()));
+        EXPECT_TRUE(RemoveDirectoryW((L"\\\\?\\" + Utf16(vecLevels[i])).c_str()));
 }
 
 TEST_F(PathCwd, RelativePathsUseTheCurrentDirectory)

@@ -7,6 +7,7 @@
 #include <pryx/string.h>
 
 #include "internal/path-win.h"
+#include "tst-win.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,12 @@
 namespace
 {
 
+using tstwin::Utf8;
+
+// Strict: text that is not UTF-8 gives an empty string.
 std::wstring Wide(const std::string &str)
 {
-    int const cwc = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, str.c_str(), -1, nullptr, 0);
-    std::wstring wstr((size_t)(cwc > 0 ? cwc - 1 : 0), L'\0');
-    if (cwc > 1)
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, str.c_str(), -1, &wstr[0], cwc);
-    return wstr;
-}
-
-std::string Utf8(const std::wstring &wstr)
-{
-    int const cch = WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string str((size_t)(cch > 0 ? cch - 1 : 0), '\0');
-    if (cch > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, &str[0], cch, nullptr, nullptr);
-    return str;
+    return tstwin::Utf16(str, MB_ERR_INVALID_CHARS);
 }
 
 std::wstring CurrentDir()
@@ -240,28 +231,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(m_wstrBase.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         m_strBase = Utf8(m_wstrBase);
     }
-    void TearDown() override { RemoveTree(L"\\\\?\\" + m_wstrBase); }
-
-    static void RemoveTree(const std::wstring &wstrDir)
-    {
-        WIN32_FIND_DATAW Data;
-        HANDLE hFind = FindFirstFileW((wstrDir + L"\\*").c_str(), &Data);
-        if (hFind != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                std::wstring const wstrName = Data.cFileName;
-                if (wstrName == L"." || wstrName == L"..")
-                    continue;
-                if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(wstrDir + L"\\" + wstrName);
-                else
-                    DeleteFileW((wstrDir + L"\\" + wstrName).c_str());
-            } while (FindNextFileW(hFind, &Data));
-            FindClose(hFind);
-        }
-        RemoveDirectoryW(wstrDir.c_str());
-    }
+    void TearDown() override { tstwin::RemoveTree(L"\\\\?\\" + m_wstrBase); }
 
     // The name of the only entry of a directory, as the file system holds it.
     static std::wstring OnlyEntry(const std::wstring &wstrDir)

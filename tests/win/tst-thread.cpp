@@ -10,6 +10,7 @@
 
 #include "internal/thread.h"
 #include "internal/win.h"
+#include "tst-win.h"
 
 #include <atomic>
 #include <string>
@@ -17,24 +18,9 @@
 
 namespace {
 
-class RuntimeEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_EQ(RTR3InitForExe(0, nullptr, 0), SUCCESS); }
-};
-const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new RuntimeEnv);
+using tstwin::WaitUntil;
 
-template <typename F>
-bool WaitUntil(F pred)
-{
-    for (int i = 0; i < 20000; i++)
-    {
-        if (pred())
-            return true;
-        RTThreadSleep(1);
-    }
-    return pred();
-}
+const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new tstwin::RuntimeEnv);
 
 // A thread that blocks until released and then returns rcExit.
 struct Gate

@@ -7,6 +7,7 @@
 #include <pryx/rand.h>
 
 #include "internal/rand.h"
+#include "tst-win.h"
 
 #include <windows.h>
 
@@ -19,27 +20,12 @@
 namespace
 {
 
-std::wstring Wide(const std::string &str)
-{
-    int const cwc = MultiByteToWideChar(CP_UTF8, 0, str.c_str(), -1, nullptr, 0);
-    std::wstring wstr((size_t)(cwc > 0 ? cwc - 1 : 0), L'\0');
-    if (cwc > 1)
-        MultiByteToWideChar(CP_UTF8, 0, str.c_str(), -1, &wstr[0], cwc);
-    return wstr;
-}
-
-std::string Utf8(const std::wstring &wstr)
-{
-    int const cch = WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string str((size_t)(cch > 0 ? cch - 1 : 0), '\0');
-    if (cch > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wstr.c_str(), -1, &str[0], cch, nullptr, nullptr);
-    return str;
-}
+using tstwin::Utf8;
+using tstwin::Utf16;
 
 bool IsDir(const std::string &strPath)
 {
-    DWORD const fAttr = GetFileAttributesW(Wide(strPath).c_str());
+    DWORD const fAttr = GetFileAttributesW(Utf16(strPath).c_str());
     return fAttr != INVALID_FILE_ATTRIBUTES && (fAttr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -223,7 +209,7 @@ TEST_F(TmpDir, RunOfXRules)
     {
         std::string strTemplate = m_strBase + "\\" + c.pszName;
         if (strchr(c.pszName, '\\'))
-            CreateDirectoryW(Wide(strTemplate.substr(0, strTemplate.rfind('\\'))).c_str(), nullptr);
+            CreateDirectoryW(Utf16(strTemplate.substr(0, strTemplate.rfind('\\'))).c_str(), nullptr);
         int rc = RTDirCreateTemp(&strTemplate[0], 0700);
         std::string const strResult = strTemplate.c_str();
         if (!c.pszPattern)
@@ -263,7 +249,7 @@ TEST_F(TmpDir, CollisionsAreRetriedWithNewNames)
     for (int i = 0; i < 5; i++)
         vecNames.push_back(NextName(hMirror, strPrefix, 6));
     for (int i = 0; i < 4; i++)
-        ASSERT_TRUE(CreateDirectoryW(Wide(vecNames[i]).c_str(), nullptr)) << vecNames[i];
+        ASSERT_TRUE(CreateDirectoryW(Utf16(vecNames[i]).c_str(), nullptr)) << vecNames[i];
 
     ASSERT_EQ(RTRandGenSeed(hShared, 4242), SUCCESS);
     std::string strTemplate = strPrefix + "XXXXXX";
@@ -279,7 +265,7 @@ TEST_F(TmpDir, GivesUpAfter10000Collisions)
     // collides.
     std::string const strPrefix = m_strBase + "\\a";
     for (char ch : std::string("0123456789abcdefghijklmnopqrstuvwxyz"))
-        ASSERT_TRUE(CreateDirectoryW(Wide(strPrefix + ch).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Utf16(strPrefix + ch).c_str(), nullptr));
 
     RTRAND const hShared = rtRandProcessGenerator();
     ASSERT_EQ(RTRandGenSeed(hShared, 77), SUCCESS);
