@@ -3,9 +3,11 @@
 # silently under Wine, and show that Windows now has it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}/win
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-cmake --build "$build" --target QovoStub -j "$(nproc)"
+export BUILD_DIR=${BUILD_DIR:-$top/build}
+build=$BUILD_DIR/win-i686
+cd "$top"
+cmake --preset win-i686 >/dev/null
+cmake --build --preset win-i686 --target QovoStub -j "$(nproc)"
 
 export WINEPREFIX="$build/wineprefix"
 run() { "$top/tools/wine-run.sh" "$@"; }

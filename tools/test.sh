@@ -1,39 +1,34 @@
 #!/usr/bin/env bash
-# Builds both configurations and runs every test: the host suites natively
-# (under AddressSanitizer and UndefinedBehaviorSanitizer), the Windows suites
-# and the end-to-end tests of QovoStub.exe under Wine with an X display.
+# Builds both configurations and runs every test, through the CMake workflow
+# presets (CMakePresets.json): host-asan, the host suites natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer; win-i686, the Windows
+# suites and the end-to-end tests of QovoStub.exe under Wine with an X
+# display. The builds go to $BUILD_DIR/<preset> (default: build/ here).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-jobs=$(nproc)
+export BUILD_DIR=${BUILD_DIR:-$top/build}
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 start=$(date +%s)
-
-echo "== host build (sanitizers on)"
-cmake -S "$top" -B "$build/host" -G Ninja -DPRYX_SANITIZE=ON >/dev/null
-cmake --build "$build/host" -j "$jobs"
-
-echo "== Windows build (i686-w64-mingw32)"
-cmake -S "$top" -B "$build/win" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-cmake --build "$build/win" -j "$jobs"
+cd "$top"
 
 status=0
-echo "== host tests"
-ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
+echo "== host (sanitizers on)"
+cmake --workflow --preset host-asan || status=1
 
-echo "== Windows tests under Wine"
+echo "== Windows (i686-w64-mingw32), tests under Wine"
 # Wine's desktop process keeps the display it first saw for as long as the
 # server lives, so the server starts fresh inside the one X display that
 # every Windows test of this run uses.
-export WINEPREFIX="$build/win/wineprefix"
+win="$BUILD_DIR/win-i686"
+export WINEPREFIX="$win/wineprefix"
 wineserver -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  "$1/tools/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1
-  ctest --test-dir "$2" -j "$3" --output-on-failure
+  cmake --workflow --preset win-i686
   rc=$?
   wineserver -k 2>/dev/null
-  WINEPREFIX="$2/wineprefix32" wineserver -k 2>/dev/null
-  exit $rc' _ "$top" "$build/win" "$jobs" || status=1
+  WINEPREFIX="$1/wineprefix32" wineserver -k 2>/dev/null
+  exit $rc' _ "$win" || status=1
 
 echo "== all tests finished in $(( $(date +%s) - start )) s, status $status"
 exit $status
