@@ -5,7 +5,7 @@
 
 The program writes a JSON report to FILE (passed to it as a Windows path
 with --windows-path, for a program run under Wine). Its output goes through
-as it comes. Afterwards every failing case is printed by name with its
+as it comes, and is kept in FILE.out. Afterwards every failing case is printed by name with its
 messages; a program that ends before its report is written names the case it
 was in. The exit code is 0 only when every case that ran passed (or was
 skipped), at least one case ran, and the program itself ended with 0: a
@@ -17,6 +17,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
 END = re.compile(r"^\[ (      OK|  FAILED|  SKIPPED) \] (\S+)")
@@ -26,20 +27,47 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def run(cmd):
-    """Runs cmd, copying its output; returns (exit code, case still running)."""
-    current = None
-    with subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL) as proc:
-        for raw in proc.stdout:
-            sys.stdout.buffer.write(raw)
-            sys.stdout.flush()
-            line = raw.decode("utf-8", "replace").rstrip("\r\n")
-            m = RUN.match(line)
-            if m:
-                current = m.group(1)
-            elif END.match(line):
-                current = None
-        return proc.wait(), current
+def run(cmd, log):
+    """Runs cmd, copying its output as it comes; returns (exit code, case
+    still running at the end).
+
+    The output goes through the file log, not a pipe: what the program leaves
+    running (a Wine server or service started on its behalf) may hold the
+    output open long after the program ended, and the run ends with the
+    program, not with them."""
+    state = {"current": None}
+    done = threading.Event()
+
+    def copy(reader):
+        pending = b""
+        while True:
+            finished = done.is_set()
+            chunk = reader.read()
+            if chunk:
+                sys.stdout.buffer.write(chunk)
+                sys.stdout.flush()
+                pending += chunk
+                *lines, pending = pending.split(b"\n")
+                for raw in lines:
+                    line = raw.decode("utf-8", "replace").rstrip("\r")
+                    m = RUN.match(line)
+                    if m:
+                        state["current"] = m.group(1)
+                    elif END.match(line):
+                        state["current"] = None
+            elif finished:
+                return
+            else:
+                done.wait(0.1)
+
+    with open(log, "wb") as out, open(log, "rb") as reader:
+        with subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL) as proc:
+            copier = threading.Thread(target=copy, args=(reader,))
+            copier.start()
+            rc = proc.wait()
+        done.set()
+        copier.join()
+    return rc, state["current"]
 
 
 def read_report(path):
@@ -72,7 +100,7 @@ def main():
     if os.path.exists(report):
         os.remove(report)
     target = windows_path(report) if args.windows_path else report
-    rc, running = run(cmd + ["--gtest_output=json:" + target])
+    rc, running = run(cmd + ["--gtest_output=json:" + target], report + ".out")
 
     print("----")
     if not os.path.exists(report):
