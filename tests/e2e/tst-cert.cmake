@@ -19,4 +19,5 @@ qovo_add_stub(stub-cabonly PACKAGES any=${fx}/plain.cab MKSTUBRES_ARGS --test-cl
 qovo_add_stub(stub-badcert PACKAGES amd64=${fx}/CertGate.msi CERT ${fx}/not-a-cert.der)
 
 qovo_add_e2e(cert SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-cert.cpp STUBS stub-cabonly stub-badcert LOCKS qovostub)
-target_compile_definitions(e2e_cert PRIVATE QOVO_DEMO_CERT="${QOVO_ASSETS_DIR}/demo-cert.der")
+get_target_property(demo_cert qovo-stub-inputs QOVO_CERT)
+target_compile_definitions(e2e_cert PRIVATE QOVO_DEMO_CERT="${demo_cert}")

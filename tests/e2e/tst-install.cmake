@@ -30,7 +30,8 @@ qovo_add_stub(stub-suffix PACKAGES any=${fx}/notes.txt)
 # The demo product for the logging run, which keeps its directory (the log
 # is in it): the cleanup's waits cut short, since how long the cleanup
 # retries is CleanupRetriesAHeldFileThenReports' subject.
-qovo_add_stub(stub-logging PACKAGES ${QOVO_DEMO_PACKAGES} MKSTUBRES_ARGS --test-cleanup-wait-max 20)
+get_target_property(demo_packages qovo-demo-packages QOVO_PACKAGES)
+qovo_add_stub(stub-logging PACKAGES ${demo_packages} MKSTUBRES_ARGS --test-cleanup-wait-max 20)
 
 qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
   STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix stub-logging

@@ -18,4 +18,5 @@ qovo_add_stub(stub-badsplash PACKAGES any=${fx}/plain.cab SPLASH ${fx}/not-a-pic
 qovo_add_e2e(splash SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-splash.cpp
   STUBS stub-splash stub-widesplash stub-badsplash)
 target_link_libraries(e2e_splash PRIVATE gdiplus gdi32)
-target_compile_definitions(e2e_splash PRIVATE QOVO_DEFAULT_SPLASH="${QOVO_ASSETS_DIR}/splash.png")
+get_target_property(default_splash qovo-stub-inputs QOVO_SPLASH)
+target_compile_definitions(e2e_splash PRIVATE QOVO_DEFAULT_SPLASH="${default_splash}")
