@@ -13,8 +13,13 @@ start=$(date +%s)
 cd "$top"
 
 status=0
-echo "== host (sanitizers on)"
-cmake --workflow --preset host-asan || status=1
+# The host workflow runs beside the Windows one (the Windows tests spend
+# most of their time waiting on Wine); its output follows at the end.
+mkdir -p "$BUILD_DIR"
+host_log="$BUILD_DIR/host-asan.log"
+echo "== host (sanitizers on), in the background: $host_log"
+cmake --workflow --preset host-asan >"$host_log" 2>&1 &
+host_pid=$!
 
 echo "== Windows (i686-w64-mingw32), tests under Wine"
 # Wine's desktop process keeps the display it first saw for as long as the
@@ -29,6 +34,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wineserver -k 2>/dev/null
   WINEPREFIX="$1/wineprefix32" wineserver -k 2>/dev/null
   exit $rc' _ "$win" || status=1
+
+host_status=0
+wait "$host_pid" || host_status=1
+echo "== host (sanitizers on), status $host_status"
+cat "$host_log"
+[ "$host_status" = 0 ] || status=1
 
 echo "== all tests finished in $(( $(date +%s) - start )) s, status $status"
 exit $status
