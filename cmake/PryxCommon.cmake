@@ -17,11 +17,10 @@ add_library(pryx-test-program INTERFACE)
 target_link_libraries(pryx-test-program INTERFACE pryx-warnings pryx-platform pryx-sanitize)
 # The test programs' own sources take most of the build's time; the code
 # under test keeps the flags of its configuration. On the host they are
-# compiled without optimisation. The 32-bit Windows ones stay optimised:
-# unoptimised i686 code moves doubles through the x87 stack, which turns a
-# signalling NaN into a quiet one before the code under test sees it; they
-# carry line tables only.
-target_compile_options(pryx-test-program INTERFACE $<IF:$<PLATFORM_ID:Windows>,-g1,-O0>)
+# compiled without optimisation. The 32-bit Windows ones keep some (-O1,
+# without debug information): unoptimised i686 code moves doubles through
+# the x87 stack, which turns a signalling NaN into a quiet one before the
+# code under test sees it.
 
 if(WIN32)
   target_compile_definitions(pryx-platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
@@ -32,11 +31,13 @@ if(WIN32)
   # C runtime takes none of CMake's default ones, and the test programs take
   # them from pryx-test-program.
   set(CMAKE_CXX_STANDARD_LIBRARIES "")
+  target_compile_options(pryx-test-program INTERFACE -O1 -g0)
   target_link_options(pryx-test-program INTERFACE -static -fstack-protector-strong)
   target_link_libraries(pryx-test-program INTERFACE
       kernel32 user32 gdi32 winspool shell32 ole32 oleaut32 uuid comdlg32 advapi32)
 else()
   target_compile_options(pryx-freestanding INTERFACE -fno-exceptions -fno-rtti)
+  target_compile_options(pryx-test-program INTERFACE -O0)
   if(PRYX_SANITIZE)
     target_compile_options(pryx-sanitize INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
