@@ -18,7 +18,7 @@ void ShowBox(const char *pszText, UINT fType)
     int rc = RTStrToUtf16(pszText, &pwszText, g_szTag);
     if (RT_SUCCESS(rc))
     {
-        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), L"Qovolane Installer", fType);
+        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), QOVO_TITLE_W.wsz, fType);
         RTStrRelease(pwszText);
     }
     else
