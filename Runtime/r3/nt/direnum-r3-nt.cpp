@@ -286,8 +286,9 @@ static NTSTATUS rtDirNativeSetNotIndexed(HANDLE hDir)
 
 // Creates the directory of pDir's path and opens it in the same call; the
 // handle shares reading and writing but not deletion, as RTDirOpen's does.
-// A directory whose attribute cannot be set is removed again through its
-// handle before the failure is returned.
+// It has no delete access itself, which would keep every other handle that
+// does not share deletion (RTDirOpen's) out. A directory whose attribute
+// cannot be set is closed and removed again before the failure is returned.
 static int rtDirNativeCreate(RTDIRINTERNAL *pDir, const char *pszPath, PSECURITY_DESCRIPTOR pSd, uint32_t fCreate)
 {
     UNICODE_STRING NtName;
@@ -299,7 +300,7 @@ static int rtDirNativeCreate(RTDIRINTERNAL *pDir, const char *pszPath, PSECURITY
     rtNtInitObjAttr(&ObjAttr, &NtName, OBJ_CASE_INSENSITIVE, hRootDir);
     ObjAttr.SecurityDescriptor = pSd;
     ACCESS_MASK const fAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
-                              | DELETE | SYNCHRONIZE;
+                              | SYNCHRONIZE;
     ULONG const fShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
     ULONG const fOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
     IO_STATUS_BLOCK Ios = {};
@@ -317,10 +318,8 @@ static int rtDirNativeCreate(RTDIRINTERNAL *pDir, const char *pszPath, PSECURITY
         rcNt = rtDirNativeSetNotIndexed(hDir);
         if (!NT_SUCCESS(rcNt) && !(fCreate & RTDIRCREATE_IGNORE_INDEX_ERROR))
         {
-            FILE_DISPOSITION_INFORMATION Disp = {TRUE};
-            Ios = {};
-            NtSetInformationFile(hDir, &Ios, &Disp, sizeof(Disp), FileDispositionInformation);
             NtClose(hDir);
+            RTDirRemove(pszPath);
             return RTErrConvertFromWinError(RtlNtStatusToDosError(rcNt));
         }
     }
