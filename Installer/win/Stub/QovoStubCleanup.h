@@ -29,6 +29,13 @@ CleanupRecord *AddCleanupRecord(const char *pszPath, bool isFile);
 // The newest record of package iPackage, or null.
 CleanupRecord *FindCleanupRecord(uint32_t iPackage);
 
+// Closes the record's handle, deletes its file (unless it is marked keep)
+// and drops the record at once, without retries: for a file that must not
+// stay, such as a package whose extraction failed. Returns the deletion's
+// status (SUCCESS when it was already gone or kept); the record is dropped
+// in any case.
+int DiscardCleanupRecord(CleanupRecord *pRec);
+
 // Frees every record without touching what they name.
 void DropCleanupRecords();
 

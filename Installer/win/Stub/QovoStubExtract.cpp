@@ -5,6 +5,7 @@
 
 #include <pryx/err.h>
 #include <pryx/path.h>
+#include <pryx/string.h>
 
 namespace {
 
@@ -115,31 +116,86 @@ int ExtractPackage(const char *pszResource, const char *pszDestPath, RTFILE hWri
     return CompareWithResource(hThird, static_cast<const uint8_t *>(pvResource), cbResource, pszDestPath, iPackage);
 }
 
-int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, CleanupRecord **ppDirRecord)
+int VerifyExtractionDir(const CleanupRecord *pDirRec)
 {
-    CleanupRecord *pDirRec = *ppDirRecord;
+    RTOBJINFO Held;
+    int rc = RTDirQueryInfo(pDirRec->hDir, &Held, RTOBJADD_UNIX);
+    if (RT_FAILURE(rc))
+        return ShowError("RTDirQueryInfo failed on extraction path '%s': %Rrc", pDirRec->path, rc);
+    RTOBJINFO Named;
+    rc = RTPathQueryInfoEx(pDirRec->path, &Named, RTOBJADD_UNIX, RTPATHQ_FOLLOW_LINK);
+    if (RT_FAILURE(rc))
+        return ShowError("Extraction path '%s' is gone: %Rrc", pDirRec->path, rc);
+    if (Named.u.Unix.idNode != Held.u.Unix.idNode || Named.u.Unix.idVolume != Held.u.Unix.idVolume)
+        return ShowError("Extraction path '%s' was replaced: file ID %#RX64, expected %#RX64", pDirRec->path,
+                         Named.u.Unix.idNode, Held.u.Unix.idNode);
+    return RTEXITCODE_SUCCESS;
+}
+
+namespace {
+
+// The directory record for pszDir, holding it open: a new directory is
+// created and opened in one step, an existing one opened and marked keep.
+int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
+{
+    if (*ppDirRecord)
+    {
+        if (!RTDirExists(pszDir))
+            return ShowError("RTDirExists failed on '%s' which we just created!", pszDir);
+        return RTEXITCODE_SUCCESS;
+    }
     if (!RTDirExists(pszDir))
     {
-        if (pDirRec)
-            return ShowError("RTDirExists failed on '%s' which we just created!", pszDir);
-        int rc = RTDirCreate(pszDir, 0700, 0);
+        RTDIR hDir = NIL_RTDIR;
+        int rc = RTDirCreateOpen(&hDir, pszDir, 0700, 0);
         if (RT_FAILURE(rc))
             return ShowError("Failed to create extraction path '%s': %Rrc", pszDir, rc);
-        pDirRec = *ppDirRecord = AddCleanupRecord(pszDir, false);
+        CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);
         if (!pDirRec)
+        {
+            RTDirClose(hDir);
+            RTDirRemove(pszDir);
             return PrintErrorFailure("Failed to add cleanup record for dir '%s'", pszDir);
+        }
+        pDirRec->hDir = hDir;
+        *ppDirRecord = pDirRec;
+        return RTEXITCODE_SUCCESS;
     }
-    else if (!pDirRec)
-    {
-        pDirRec = *ppDirRecord = AddCleanupRecord(pszDir, false);
-        if (!pDirRec)
-            return PrintErrorFailure("Failed to add cleanup record for existing dir '%s'", pszDir);
-        pDirRec->keep = true;   // it was there before the run
-    }
-
+    CleanupRecord *pDirRec = *ppDirRecord = AddCleanupRecord(pszDir, false);
+    if (!pDirRec)
+        return PrintErrorFailure("Failed to add cleanup record for existing dir '%s'", pszDir);
+    pDirRec->keep = true;   // it was there before the run
     int rc = RTDirOpen(&pDirRec->hDir, pszDir);
     if (RT_FAILURE(rc))
         return ShowError("Failed to open extraction path '%s': %Rrc", pszDir, rc);
+    return RTEXITCODE_SUCCESS;
+}
+
+// Removes what a failed extraction of package iPackage left, so that no
+// truncated or unproven file stays that looks like a complete package.
+void DiscardFailedPackage(unsigned iPackage)
+{
+    CleanupRecord *pRec = FindCleanupRecord(iPackage);
+    if (!pRec)
+        return;
+    char szPath[QOVO_PATH_MAX];
+    RTStrCopySized(szPath, sizeof(szPath), pRec->path);
+    int rc = DiscardCleanupRecord(pRec);
+    if (RT_FAILURE(rc))
+        PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, szPath, rc);
+}
+
+} // namespace
+
+int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, CleanupRecord **ppDirRecord)
+{
+    int rc = HoldExtractionDir(pszDir, ppDirRecord);
+    if (rc != RTEXITCODE_SUCCESS)
+        return rc;
+    CleanupRecord *pDirRec = *ppDirRecord;
+    rc = VerifyExtractionDir(pDirRec);
+    if (rc != RTEXITCODE_SUCCESS)
+        return rc;
     RTPathSetCurrent(pszDir);
 
     for (unsigned i = 0; i < cPackages; i++)
@@ -155,7 +211,15 @@ int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, C
             return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
         rc = ExtractPackage(pHdr->resourceName, szDestPath, NIL_RTFILE, i);
         if (RT_FAILURE(rc))
+        {
+            // An extract-only run keeps what it extracted; the cleanup of
+            // other runs removes everything anyway.
+            if (fExtractOnly)
+                DiscardFailedPackage(i);
             return ShowError("Error extracting package #%u (%s): %Rrc", i, pHdr->fileName, rc);
+        }
     }
-    return RTEXITCODE_SUCCESS;
+    // The packages are where the run means them to be only if the path still
+    // leads to the directory held since before the first was written.
+    return VerifyExtractionDir(pDirRec);
 }

@@ -4,11 +4,18 @@
 #include "QovoStubCleanup.h"
 
 // Extracts packages 0 to cPackages - 1 that fit the host (all of them with
-// fExtractOnly) into pszDir, creating it (mode 0700) when it does not exist.
-// *ppDirRecord is the caller's record of pszDir or null; one is made when
-// there is none and handed back. Leaves pszDir the current directory.
-// Returns 0, or 1 after showing why.
+// fExtractOnly) into pszDir, creating and opening it in one step (mode 0700)
+// when it does not exist. *ppDirRecord is the caller's record of pszDir,
+// holding the directory it created, or null; one is made when there is none
+// and handed back, holding the directory. Before the first package and after
+// the last, pszDir must still name the held directory (VerifyExtractionDir).
+// With fExtractOnly a package whose extraction failed is removed again.
+// Leaves pszDir the current directory. Returns 0, or 1 after showing why.
 int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, CleanupRecord **ppDirRecord);
+
+// 0 when the path of pDirRec still names the directory that its handle
+// holds (same file ID and volume); else 1 after showing why.
+int VerifyExtractionDir(const CleanupRecord *pDirRec);
 
 // Writes the RT_RCDATA resource pszResource to pszDestPath and proves that
 // the file is byte for byte the resource and that nobody can write it any

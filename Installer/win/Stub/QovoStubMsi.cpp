@@ -3,8 +3,10 @@
 #include "QovoStubMsi.h"
 #include "QovoStubMessages.h"
 
+#include <pryx/dir.h>
 #include <pryx/err.h>
 #include <pryx/message.h>
+#include <pryx/path.h>
 #include <pryx/string.h>
 
 #include "internal/win.h"
@@ -42,8 +44,39 @@ int ShowInstallFailure(UINT uResult)
 
 } // namespace
 
+int CheckMsiPackagePath(const char *pszPackagePath)
+{
+    size_t cwc = 0;
+    int rc = RTUtf8CalcUtf16Length(pszPackagePath, RTSTR_MAX, &cwc);
+    if (RT_FAILURE(rc))
+        return ShowError("RTUtf8CalcUtf16Length failed on '%s': %Rrc", pszPackagePath, rc);
+    if (cwc > QOVO_MSI_PATH_MAX)
+        return ShowError("Package path too long for the Windows Installer (%zu characters, at most %zu): %s", cwc,
+                         QOVO_MSI_PATH_MAX, pszPackagePath);
+    return RTEXITCODE_SUCCESS;
+}
+
+int CheckMsiLogFile(const char *pszLogFile)
+{
+    if (RTDirExists(pszLogFile))
+        return ShowError("The MSI log file '%s' is a directory.", pszLogFile);
+    char szDir[QOVO_PATH_MAX];
+    int rc = RTStrCopySized(szDir, sizeof(szDir), pszLogFile);
+    if (RT_FAILURE(rc))
+        return ShowError("MSI log file path is too long (%Rrc)", rc);
+    char *pszName = RTPathFilename(szDir);
+    if (!pszName)
+        return ShowError("The MSI log file '%s' names no file.", pszLogFile);
+    *pszName = '\0';
+    if (!RTDirExists(szDir))
+        return ShowError("The directory of the MSI log file '%s' does not exist.", pszLogFile);
+    return RTEXITCODE_SUCCESS;
+}
+
 int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile)
 {
+    if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
     if (!MsiSetInternalUI(g_fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
         return ShowError("Internal error: MsiSetInternalUI failed.");
 

@@ -5,3 +5,16 @@
 // verbose log there. Full UI, or none in silent mode. Returns 0, 3010 when a
 // reboot is needed, or 1 (after a message, unless the user cancelled).
 int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile);
+
+// The longest package path, in UTF-16 units, that the Windows Installer
+// takes (MAX_PATH - 1); a longer one makes MsiInstallProductW fail or crash.
+inline constexpr size_t QOVO_MSI_PATH_MAX = 259;
+
+// 0 when the Windows Installer can take pszPackagePath (UTF-8); else 1 after
+// "Package path too long for the Windows Installer ...".
+int CheckMsiPackagePath(const char *pszPackagePath);
+
+// 0 when pszLogFile (UTF-8, absolute) can be a log file: its directory exists
+// and it does not name a directory. Else 1 after saying which of the two is
+// wrong. The Windows Installer itself reports neither.
+int CheckMsiLogFile(const char *pszLogFile);

@@ -10,6 +10,7 @@
 #include "QovoStubPackages.h"
 #include "QovoStubSplash.h"
 
+#include <pryx/dir.h>
 #include <pryx/err.h>
 #include <pryx/path.h>
 #include <pryx/stream.h>
@@ -146,31 +147,101 @@ int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRe
     return rc;
 }
 
+// The temporary directory, absolute, into pszDir (QOVO_PATH_MAX bytes); a
+// relative one would change its meaning when extraction changes into the
+// extraction directory. Returns 0, or 1 after the message.
+int FindTempDir(char *pszDir)
+{
+    int rc = RTPathTempDir(pszDir, QOVO_PATH_MAX);
+    if (RT_FAILURE(rc))
+        return ShowError("Failed to find temporary directory: %Rrc", rc);
+    if (!pszDir[0])
+        return ShowError("Failed to find temporary directory: the variable that names it (PRYX_TMPDIR, TMP, TEMP "
+                         "or USERPROFILE, the first one set) is empty");
+    char szAbs[QOVO_PATH_MAX];
+    rc = RTPathAbs(pszDir, szAbs, sizeof(szAbs));
+    if (RT_SUCCESS(rc))
+        rc = RTStrCopySized(pszDir, QOVO_PATH_MAX, szAbs);
+    if (RT_FAILURE(rc))
+        return ShowError("Failed to find temporary directory: %Rrc", rc);
+    return RTEXITCODE_SUCCESS;
+}
+
+// What the Windows Installer cannot take, found before anything is created:
+// a log file in a missing directory or that is a directory, and a package
+// path that would be too long (pszDir may still be the temporary name's
+// template, which is as long as the name). Returns 0, or 1 after the message.
+int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
+{
+    if (pSettings->extractOnly)
+        return RTEXITCODE_SUCCESS;
+    if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+
+    const void *pvManifest = nullptr;
+    if (RT_FAILURE(FindResourceData("MANIFEST", &pvManifest, nullptr)))
+        return RTEXITCODE_SUCCESS;   // reported where the manifest is read
+    unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
+    for (unsigned i = 0; i < cPackages; i++)
+    {
+        const PackageHeader *pHdr = FindPackageHeader(i);
+        if (!pHdr)
+            return RTEXITCODE_FAILURE;
+        const char *pszSuffix = RTPathSuffix(pHdr->fileName);
+        if ((pHdr->architecture != QOVO_ARCH_ANY && pHdr->architecture != GetHostArchitecture())
+            || !pszSuffix || RTStrCaseCompareAscii(pszSuffix, ".msi") != 0)
+            continue;
+        char szPath[QOVO_PATH_MAX];
+        int rc = RTPathJoin(szPath, sizeof(szPath), pszDir, pHdr->fileName);
+        if (RT_FAILURE(rc))
+            return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
+        RTPathToDosSlashes(szPath, false);
+        if (CheckMsiPackagePath(szPath) != RTEXITCODE_SUCCESS)
+            return RTEXITCODE_FAILURE;
+    }
+    return RTEXITCODE_SUCCESS;
+}
+
 // Steps 3 to 16 once the mutex is held and the splash screen runs. Returns
 // the exit code, negated for the failures that end the run at once (no
-// temporary directory, no console, no log name): those skip the closing
-// steps, the splash thread included.
+// temporary directory, a package or log the Windows Installer cannot take,
+// no console, no log name): those skip the closing steps, the splash thread
+// included.
 int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
 {
     InitCleanupRecords();
 
     CleanupRecord *pDirRecord = nullptr;
+    bool const fNewTempDir = !pSettings->extractionDir[0] && !pSettings->extractOnly;
     if (!pSettings->extractionDir[0])
     {
-        int rc = RTPathTempDir(pSettings->extractionDir, sizeof(pSettings->extractionDir));
-        if (RT_FAILURE(rc))
-            return -ShowError("Failed to find temporary directory: %Rrc", rc);
-        if (!pSettings->extractOnly)
+        if (FindTempDir(pSettings->extractionDir) != RTEXITCODE_SUCCESS)
+            return -RTEXITCODE_FAILURE;
+        if (fNewTempDir)
         {
-            rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir), "XXXXXXXXXXXXXXXXXXXXXXXX");
-            if (RT_SUCCESS(rc))
-                rc = RTDirCreateTemp(pSettings->extractionDir, 0700);
+            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir), "XXXXXXXXXXXXXXXXXXXXXXXX");
             if (RT_FAILURE(rc))
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
-            pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
-            if (!pDirRecord)
-                return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
         }
+    }
+    if (CheckBeforeExtracting(pSettings, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
+        return -RTEXITCODE_FAILURE;
+    if (fNewTempDir)
+    {
+        // Held from its creation on, so that nobody can put another
+        // directory in its place.
+        RTDIR hDir = NIL_RTDIR;
+        int rc = RTDirCreateTempOpen(pSettings->extractionDir, 0700, &hDir);
+        if (RT_FAILURE(rc))
+            return -ShowError("Failed to create extraction path: %Rrc", rc);
+        pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
+        if (!pDirRecord)
+        {
+            RTDirClose(hDir);
+            RTDirRemove(pSettings->extractionDir);
+            return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
+        }
+        pDirRecord->hDir = hDir;
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
 

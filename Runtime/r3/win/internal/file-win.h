@@ -111,3 +111,9 @@ struct RTDIRPRIVATESD
 // Fills *pPriv; the user is the one the calling thread acts for. A failing
 // Windows call gives its converted error.
 int rtDirBuildPrivateSd(RTDIRPRIVATESD *pPriv);
+// What creating a directory at pszPath with fMode and the RTDIRCREATE_*
+// flags fCreate takes: checks the pointer, the flags and the mode, and for an
+// owner-only mode fills *pPriv and points *ppSd at its descriptor (else
+// *ppSd is null: the parent's inheritance applies).
+int rtDirCreateSecurity(const char *pszPath, RTFMODE fMode, uint32_t fCreate, RTDIRPRIVATESD *pPriv,
+                        PSECURITY_DESCRIPTOR *ppSd);
