@@ -148,6 +148,8 @@ int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
     {
         RTDIR hDir = NIL_RTDIR;
         int rc = RTDirCreateOpen(&hDir, pszDir, 0700, 0);
+        if (rc == ERR_ALREADY_EXISTS)   // and is no directory
+            return ShowError("Extraction path '%s' exists and is not a directory.", pszDir);
         if (RT_FAILURE(rc))
             return ShowError("Failed to create extraction path '%s': %Rrc", pszDir, rc);
         CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);

@@ -168,14 +168,16 @@ int FindTempDir(char *pszDir)
 }
 
 // What the Windows Installer cannot take, found before anything is created:
-// a log file in a missing directory or that is a directory, and a package
-// path that would be too long (pszDir may still be the temporary name's
+// a log file in a missing directory or that is a directory, relative TMP and
+// TEMP (made absolute here), and a package path that would be too long (pszDir may still be the temporary name's
 // template, which is as long as the name). Returns 0, or 1 after the message.
 int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
 {
     if (pSettings->extractOnly)
         return RTEXITCODE_SUCCESS;
     if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    if (MakeMsiTempVariablesAbsolute() != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
 
     const void *pvManifest = nullptr;
