@@ -243,6 +243,15 @@ const HostileCase kCases[] = {
           s.args = { L"--silent" };
           s.emptyAfter = { a.root + L"\\reltmp" };
       } },
+    { "RelativeTempForAnExtraction", "QOVO_STUB", 0, false,
+      [](Area const &a, Scene &s) {
+          CreateDirectoryW((a.root + L"\\reltmp").c_str(), nullptr);
+          SetTmp(s, L"reltmp");
+          s.opts.cwd = a.root;
+          s.args = { L"--silent", L"--extract" };
+          s.message = "Files were extracted to: " + Utf8(a.root) + "\\reltmp\r\n";
+          s.filesAfter = { { a.root + L"\\reltmp\\common.cab", "" } };
+      } },
     { "EmptyTemp", "QOVO_STUB", 1, false,
       [](Area const &, Scene &s) {
           s.opts.env = { { L"PRYX_TMPDIR", L"" } };
