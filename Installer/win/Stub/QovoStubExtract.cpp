@@ -5,7 +5,6 @@
 
 #include <pryx/err.h>
 #include <pryx/path.h>
-#include <pryx/string.h>
 
 namespace {
 
@@ -173,18 +172,17 @@ int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
     return RTEXITCODE_SUCCESS;
 }
 
-// Removes what a failed extraction of package iPackage left, so that no
-// truncated or unproven file stays that looks like a complete package.
-void DiscardFailedPackage(unsigned iPackage)
+// Removes what a failed extraction of package iPackage to pszDestPath left,
+// so that no truncated or unproven file stays that looks like a complete
+// package.
+void DiscardFailedPackage(unsigned iPackage, const char *pszDestPath)
 {
     CleanupRecord *pRec = FindCleanupRecord(iPackage);
     if (!pRec)
         return;
-    char szPath[QOVO_PATH_MAX];
-    RTStrCopySized(szPath, sizeof(szPath), pRec->path);
     int rc = DiscardCleanupRecord(pRec);
     if (RT_FAILURE(rc))
-        PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, szPath, rc);
+        PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, pszDestPath, rc);
 }
 
 } // namespace
@@ -217,7 +215,7 @@ int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, C
             // An extract-only run keeps what it extracted; the cleanup of
             // other runs removes everything anyway.
             if (fExtractOnly)
-                DiscardFailedPackage(i);
+                DiscardFailedPackage(i, szDestPath);
             return ShowError("Error extracting package #%u (%s): %Rrc", i, pHdr->fileName, rc);
         }
     }

@@ -204,8 +204,8 @@ int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
     return RTEXITCODE_SUCCESS;
 }
 
-// Steps 3 to 16 once the mutex is held and the splash screen runs. Returns
-// the exit code, negated for the failures that end the run at once (no
+// The run once the mutex is held and the splash screen runs. Returns the
+// exit code, negated for the failures that end the run at once (no
 // temporary directory, a package or log the Windows Installer cannot take,
 // no console, no log name): those skip the closing steps, the splash thread
 // included.
