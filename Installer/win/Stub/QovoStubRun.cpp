@@ -168,9 +168,10 @@ int FindTempDir(char *pszDir)
 }
 
 // What the Windows Installer cannot take, found before anything is created:
-// a log file in a missing directory or that is a directory, relative TMP and
-// TEMP (made absolute here), and a package path that would be too long (pszDir may still be the temporary name's
-// template, which is as long as the name). Returns 0, or 1 after the message.
+// a log file in a missing directory or that is a directory, relative TMP
+// and TEMP (made absolute here), and a package path that would be too long
+// (pszDir may still be the temporary name's template, which is as long as
+// the name). Returns 0, or 1 after the message.
 int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
 {
     if (pSettings->extractOnly)
@@ -221,7 +222,8 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
             return -RTEXITCODE_FAILURE;
         if (fNewTempDir)
         {
-            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir), "XXXXXXXXXXXXXXXXXXXXXXXX");
+            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir),
+                                  "XXXXXXXXXXXXXXXXXXXXXXXX");
             if (RT_FAILURE(rc))
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
         }
