@@ -15,10 +15,11 @@ set(QOVO_E2E_FIXTURES ${CMAKE_CURRENT_LIST_DIR}/fixtures)
 set(QOVO_E2E_OUT ${CMAKE_BINARY_DIR}/e2e)
 file(MAKE_DIRECTORY ${QOVO_E2E_OUT})
 
-# qovo_add_e2e(<name> SOURCES ... [STUBS target...])
-# The tests find the stubs and their scratch area through QOVO_BUILD_DIR.
+# qovo_add_e2e(<name> SOURCES ... [STUBS target...] [PROPERTIES name value ...])
+# The tests find the stubs and their scratch area through QOVO_BUILD_DIR;
+# PROPERTIES are added to every test of the program.
 function(qovo_add_e2e name)
-  cmake_parse_arguments(E "" "" "SOURCES;STUBS" ${ARGN})
+  cmake_parse_arguments(E "" "" "SOURCES;STUBS;PROPERTIES" ${ARGN})
   set(tgt e2e_${name})
   add_executable(${tgt} ${E_SOURCES})
   target_link_libraries(${tgt} PRIVATE qovo-e2e-util gtest_main)
@@ -26,7 +27,8 @@ function(qovo_add_e2e name)
   target_link_options(${tgt} PRIVATE ${PRYX_TEST_LINK_FLAGS})
   add_dependencies(${tgt} QovoStub ${E_STUBS})
   gtest_discover_tests(${tgt} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "e2e."
-                       PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES TIMEOUT 600 RESOURCE_LOCK qovostub ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                                  ${E_PROPERTIES})
 endfunction()
 
 file(GLOB e2e_cmake CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst-*.cmake)

@@ -5,10 +5,10 @@
 #include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubExtract.h"
+#include "tst-errcapture.h"
 
 #include <pryx/dir.h>
 #include <pryx/err.h>
-#include <pryx/stream.h>
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -65,34 +65,17 @@ protected:
         parent = base + "\\parent";
         ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
         dir = parent + "\\extract";
-        errLog = base + ".err.txt";
-        ASSERT_GE(RTStreamOpen(errLog.c_str(), "w", &pErr), 0);
-        pSavedErr = RTStdErrStream;
-        RTStdErrStream = pErr;
+        err.Start(base + ".err.txt");
         InitCleanupRecords();
     }
     void TearDown() override
     {
         RunCleanup(nullptr);
         DropCleanupRecords();
-        RTStdErrStream = pSavedErr;
-        RTStreamClose(pErr);
-        DeleteFileA(errLog.c_str());
+        err.Stop();
         RemoveTreeA(base);
     }
-    std::string ErrText()
-    {
-        RTStreamFlush(pErr);
-        std::string s;
-        HANDLE h = CreateFileA(errLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        char ab[4096];
-        DWORD cb;
-        while (h != INVALID_HANDLE_VALUE && ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
-            s.append(ab, cb);
-        CloseHandle(h);
-        return s;
-    }
+    std::string ErrText() { return err.Text(); }
     // The record a run makes for the directory it creates and holds.
     CleanupRecord *HoldNewDir(const std::string &path)
     {
@@ -102,8 +85,8 @@ protected:
         pRec->hDir = hDir;
         return pRec;
     }
-    std::string base, parent, dir, errLog;
-    PRTSTREAM pErr = nullptr, pSavedErr = nullptr;
+    std::string base, parent, dir;
+    ErrCapture err;
 };
 
 TEST_F(ExtractDir, HeldDirectoryPasses)

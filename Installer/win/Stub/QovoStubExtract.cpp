@@ -5,7 +5,6 @@
 
 #include <pryx/err.h>
 #include <pryx/path.h>
-#include <pryx/string.h>
 
 namespace {
 
@@ -148,6 +147,8 @@ int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
     {
         RTDIR hDir = NIL_RTDIR;
         int rc = RTDirCreateOpen(&hDir, pszDir, 0700, 0);
+        if (rc == ERR_ALREADY_EXISTS)   // and is no directory
+            return ShowError("Extraction path '%s' exists and is not a directory.", pszDir);
         if (RT_FAILURE(rc))
             return ShowError("Failed to create extraction path '%s': %Rrc", pszDir, rc);
         CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);
@@ -171,18 +172,17 @@ int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
     return RTEXITCODE_SUCCESS;
 }
 
-// Removes what a failed extraction of package iPackage left, so that no
-// truncated or unproven file stays that looks like a complete package.
-void DiscardFailedPackage(unsigned iPackage)
+// Removes what a failed extraction of package iPackage to pszDestPath left,
+// so that no truncated or unproven file stays that looks like a complete
+// package.
+void DiscardFailedPackage(unsigned iPackage, const char *pszDestPath)
 {
     CleanupRecord *pRec = FindCleanupRecord(iPackage);
     if (!pRec)
         return;
-    char szPath[QOVO_PATH_MAX];
-    RTStrCopySized(szPath, sizeof(szPath), pRec->path);
     int rc = DiscardCleanupRecord(pRec);
     if (RT_FAILURE(rc))
-        PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, szPath, rc);
+        PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, pszDestPath, rc);
 }
 
 } // namespace
@@ -215,7 +215,7 @@ int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, C
             // An extract-only run keeps what it extracted; the cleanup of
             // other runs removes everything anyway.
             if (fExtractOnly)
-                DiscardFailedPackage(i);
+                DiscardFailedPackage(i, szDestPath);
             return ShowError("Error extracting package #%u (%s): %Rrc", i, pHdr->fileName, rc);
         }
     }

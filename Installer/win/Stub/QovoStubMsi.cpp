@@ -4,6 +4,7 @@
 #include "QovoStubMessages.h"
 
 #include <pryx/dir.h>
+#include <pryx/env.h>
 #include <pryx/err.h>
 #include <pryx/message.h>
 #include <pryx/path.h>
@@ -70,6 +71,37 @@ int CheckMsiLogFile(const char *pszLogFile)
     *pszName = '\0';
     if (!RTDirExists(szDir))
         return ShowError("The directory of the MSI log file '%s' does not exist.", pszLogFile);
+    return RTEXITCODE_SUCCESS;
+}
+
+int MakeMsiTempVariablesAbsolute()
+{
+    static const char *const s_apszVars[] = { "TMP", "TEMP" };
+    for (const char *pszVar : s_apszVars)
+    {
+        char szValue[QOVO_PATH_MAX];
+        int rc = RTEnvGetEx(RTENV_DEFAULT, pszVar, szValue, sizeof(szValue), nullptr);
+        if (rc == ERR_ENV_VAR_NOT_FOUND || (RT_SUCCESS(rc) && !szValue[0]))
+            continue;
+        char szAbs[QOVO_PATH_MAX];
+        if (RT_SUCCESS(rc))
+            rc = RTPathAbs(szValue, szAbs, sizeof(szAbs));
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to make %s absolute: %Rrc", pszVar, rc);
+        if (RTStrCompare(szAbs, szValue) == 0)
+            continue;
+        PRTUTF16 pwszName = nullptr;
+        PRTUTF16 pwszValue = nullptr;
+        rc = RTStrToUtf16(pszVar, &pwszName, g_szTag);
+        if (RT_SUCCESS(rc))
+            rc = RTStrToUtf16(szAbs, &pwszValue, g_szTag);
+        if (RT_SUCCESS(rc) && !SetEnvironmentVariableW(rtWinW(pwszName), rtWinW(pwszValue)))
+            rc = RTErrConvertFromWinError(GetLastError());
+        RTStrRelease(pwszValue);
+        RTStrRelease(pwszName);
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to make %s absolute: %Rrc", pszVar, rc);
+    }
     return RTEXITCODE_SUCCESS;
 }
 

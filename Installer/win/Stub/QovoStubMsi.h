@@ -18,3 +18,10 @@ int CheckMsiPackagePath(const char *pszPackagePath);
 // and it does not name a directory. Else 1 after saying which of the two is
 // wrong. The Windows Installer itself reports neither.
 int CheckMsiLogFile(const char *pszLogFile);
+
+// The Windows Installer, and the custom actions it starts, take their own
+// temporary directory from TMP and TEMP; a relative one fails the install
+// ("Function failed") once the run has changed directory. Makes each of the
+// two that is set and not empty absolute in the process environment, from
+// the current directory. Returns 0, or 1 after the message.
+int MakeMsiTempVariablesAbsolute();

@@ -168,14 +168,17 @@ int FindTempDir(char *pszDir)
 }
 
 // What the Windows Installer cannot take, found before anything is created:
-// a log file in a missing directory or that is a directory, and a package
-// path that would be too long (pszDir may still be the temporary name's
-// template, which is as long as the name). Returns 0, or 1 after the message.
+// a log file in a missing directory or that is a directory, relative TMP
+// and TEMP (made absolute here), and a package path that would be too long
+// (pszDir may still be the temporary name's template, which is as long as
+// the name). Returns 0, or 1 after the message.
 int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
 {
     if (pSettings->extractOnly)
         return RTEXITCODE_SUCCESS;
     if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    if (MakeMsiTempVariablesAbsolute() != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
 
     const void *pvManifest = nullptr;
@@ -202,8 +205,8 @@ int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
     return RTEXITCODE_SUCCESS;
 }
 
-// Steps 3 to 16 once the mutex is held and the splash screen runs. Returns
-// the exit code, negated for the failures that end the run at once (no
+// The run once the mutex is held and the splash screen runs. Returns the
+// exit code, negated for the failures that end the run at once (no
 // temporary directory, a package or log the Windows Installer cannot take,
 // no console, no log name): those skip the closing steps, the splash thread
 // included.
@@ -219,7 +222,8 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
             return -RTEXITCODE_FAILURE;
         if (fNewTempDir)
         {
-            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir), "XXXXXXXXXXXXXXXXXXXXXXXX");
+            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir),
+                                  "XXXXXXXXXXXXXXXXXXXXXXXX");
             if (RT_FAILURE(rc))
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
         }
