@@ -40,9 +40,11 @@ endfunction()
 # Links a Windows executable the way QovoStub.exe is linked: no C runtime,
 # no toolchain start files, our own entry point, no time stamp (so that two
 # builds from the same inputs give the same bytes), and only the system
-# libraries named here in its import table.
+# libraries named here in its import table. LIBS are static libraries of the
+# program's own, linked before the runtime.
 function(pryx_link_nocrt_exe target)
-  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "${L_LIBS}")
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
                       -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's

@@ -5,6 +5,7 @@
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
+#include "QovoStubMessages.h"
 
 #include <pryx/stream.h>
 
@@ -36,7 +37,7 @@ class Cleanup : public testing::Test
 protected:
     void SetUp() override
     {
-        g_fSilent = true;   // messages go to standard error, which the test reads back
+        BindMessageMode(&fSilent);   // messages go to standard error, which the test reads back
         char szTmp[MAX_PATH];
         GetTempPathA(sizeof(szTmp), szTmp);
         dir = std::string(szTmp) + "qovo-cleanup-" + std::to_string(GetCurrentProcessId()) + "-"
@@ -86,6 +87,7 @@ protected:
     }
     std::string dir, errLog;
     PRTSTREAM pErr = nullptr, pSavedErr = nullptr;
+    bool fSilent = true;
 };
 
 bool Exists(const std::string &path)

@@ -4,6 +4,7 @@
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
+#include "QovoStubMessages.h"
 #include "QovoStubExtract.h"
 #include "tst-errcapture.h"
 
@@ -55,7 +56,7 @@ class ExtractDir : public testing::Test
 protected:
     void SetUp() override
     {
-        g_fSilent = true;   // messages go to standard error, which the test reads back
+        BindMessageMode(&fSilent);   // messages go to standard error, which the test reads back
         char szTmp[MAX_PATH];
         GetTempPathA(sizeof(szTmp), szTmp);
         base = std::string(szTmp) + "qovo-extractdir-" + std::to_string(GetCurrentProcessId()) + "-"
@@ -87,6 +88,7 @@ protected:
     }
     std::string base, parent, dir;
     ErrCapture err;
+    bool fSilent = true;
 };
 
 TEST_F(ExtractDir, HeldDirectoryPasses)

@@ -2,6 +2,7 @@
 // the package path's length in UTF-16 units, the log file's directory, and
 // TMP and TEMP made absolute for the Installer.
 #include "QovoStub.h"
+#include "QovoStubMessages.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubMsi.h"
 #include "tst-errcapture.h"
@@ -26,7 +27,7 @@ class MsiCheck : public testing::Test
 protected:
     void SetUp() override
     {
-        g_fSilent = true;
+        BindMessageMode(&fSilent);   // messages go to standard error, which the test reads back
         char szTmp[MAX_PATH];
         GetTempPathA(sizeof(szTmp), szTmp);
         base = std::string(szTmp) + "qovo-msicheck-" + std::to_string(GetCurrentProcessId()) + "-"
@@ -42,6 +43,7 @@ protected:
     }
     std::string base;
     ErrCapture err;
+    bool fSilent = true;
 };
 
 // A path of exactly cwc UTF-16 units; each emoji counts two.

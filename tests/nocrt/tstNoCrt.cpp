@@ -11,7 +11,7 @@
 
 #include "internal/initterm.h"
 #include "internal/nocrt.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace
 {

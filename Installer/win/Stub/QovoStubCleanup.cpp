@@ -127,6 +127,17 @@ void DropCleanupRecords()
         Drop(g_CleanupHead.pNext);
 }
 
+void ReleaseCleanupRecords()
+{
+    while (g_CleanupHead.pNext != &g_CleanupHead)
+    {
+        CleanupRecord *pRec = g_CleanupHead.pNext;
+        pRec->keep = true;
+        CloseAndDelete(pRec);
+        Drop(pRec);
+    }
+}
+
 int RunCleanupEx(const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)
 {
     for (unsigned iPass = 0;; iPass++)

@@ -39,6 +39,10 @@ int DiscardCleanupRecord(CleanupRecord *pRec);
 // Frees every record without touching what they name.
 void DropCleanupRecords();
 
+// Closes every record's handle and frees the records, leaving what they
+// name in place: for what an extract-only run hands over to its user.
+void ReleaseCleanupRecords();
+
 // Closes and deletes what the records name, newest first, in up to five
 // passes with waits in between (100 ms, then 3 x 3000 ms) while deletions
 // fail; then removes pszPkgDir when given. Returns the last removal status.

@@ -1,4 +1,5 @@
 #include "QovoStub.h"
+#include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
@@ -42,7 +43,8 @@ int CompareWithResource(RTFILE hFile, const uint8_t *pbResource, size_t cbResour
 
 } // namespace
 
-int ExtractPackage(const char *pszResource, const char *pszDestPath, RTFILE hWrite, unsigned iPackage)
+int ExtractPackage(RunEnvironment const *pEnv, const char *pszResource, const char *pszDestPath, RTFILE hWrite,
+                   unsigned iPackage)
 {
     if (!RT_VALID_PTR(pszResource) || !RT_VALID_PTR(pszDestPath))
         return ERR_INVALID_POINTER;
@@ -63,7 +65,7 @@ int ExtractPackage(const char *pszResource, const char *pszDestPath, RTFILE hWri
 
     const void *pvResource = nullptr;
     size_t cbResource = 0;
-    rc = FindResourceData(pszResource, &pvResource, &cbResource);
+    rc = pEnv->pfnFindResource(pszResource, &pvResource, &cbResource);
     if (RT_FAILURE(rc))
         return PrintErrorStatus(rc, "#%u: Failed to locate resource '%s': %Rrc", iPackage, pszResource, rc);
 
@@ -100,19 +102,26 @@ int ExtractPackage(const char *pszResource, const char *pszDestPath, RTFILE hWri
     if (RT_FAILURE(rc))
         PrintError("#%u: Failed to close 2nd handle to '%s': %Rrc", iPackage, pszDestPath, rc);
 
+    return CheckExtractedFile(hThird, &InfoWritten, static_cast<const uint8_t *>(pvResource), cbResource,
+                              pszDestPath, iPackage);
+}
+
+int CheckExtractedFile(RTFILE hFile, RTOBJINFO const *pWritten, const uint8_t *pbResource, size_t cbResource,
+                       const char *pszDestPath, unsigned iPackage)
+{
     RTOBJINFO InfoNow;
-    rc = RTFileQueryInfo(hThird, &InfoNow, RTOBJADD_UNIX);
+    int rc = RTFileQueryInfo(hFile, &InfoNow, RTOBJADD_UNIX);
     if (RT_FAILURE(rc))
         return PrintErrorStatus(rc, "#%u: RTFileQueryInfo failed on '%s': %Rrc", iPackage, pszDestPath, rc);
 
     if ((uint64_t)InfoNow.cbSize != cbResource)
         return PrintErrorStatus(ERR_MISMATCH, "#%u: File size of '%s' changed: %'RU64, expected %'RU32", iPackage,
                                 pszDestPath, (uint64_t)InfoNow.cbSize, (uint32_t)cbResource);
-    if (InfoNow.u.Unix.idNode != InfoWritten.u.Unix.idNode)
+    if (InfoNow.u.Unix.idNode != pWritten->u.Unix.idNode)
         return PrintErrorStatus(ERR_MISMATCH, "#%u: File ID of '%s' changed: %#RX64, expected %#RX64", iPackage,
-                                pszDestPath, InfoNow.u.Unix.idNode, InfoWritten.u.Unix.idNode);
+                                pszDestPath, InfoNow.u.Unix.idNode, pWritten->u.Unix.idNode);
 
-    return CompareWithResource(hThird, static_cast<const uint8_t *>(pvResource), cbResource, pszDestPath, iPackage);
+    return CompareWithResource(hFile, pbResource, cbResource, pszDestPath, iPackage);
 }
 
 int VerifyExtractionDir(const CleanupRecord *pDirRec)
@@ -187,7 +196,8 @@ void DiscardFailedPackage(unsigned iPackage, const char *pszDestPath)
 
 } // namespace
 
-int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, CleanupRecord **ppDirRecord)
+int ExtractPackages(RunEnvironment const *pEnv, unsigned cPackages, const char *pszDir, bool fExtractOnly,
+                    CleanupRecord **ppDirRecord)
 {
     int rc = HoldExtractionDir(pszDir, ppDirRecord);
     if (rc != RTEXITCODE_SUCCESS)
@@ -200,16 +210,16 @@ int ExtractPackages(unsigned cPackages, const char *pszDir, bool fExtractOnly, C
 
     for (unsigned i = 0; i < cPackages; i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(i);
+        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
         if (!pHdr)
             return RTEXITCODE_FAILURE;
-        if (!fExtractOnly && pHdr->architecture != QOVO_ARCH_ANY && pHdr->architecture != GetHostArchitecture())
+        if (!fExtractOnly && !PackageFitsHost(pEnv, pHdr))
             continue;
         char szDestPath[QOVO_PATH_MAX];
         rc = RTPathJoin(szDestPath, sizeof(szDestPath), pszDir, pHdr->fileName);
         if (RT_FAILURE(rc))
             return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
-        rc = ExtractPackage(pHdr->resourceName, szDestPath, NIL_RTFILE, i);
+        rc = ExtractPackage(pEnv, pHdr->resourceName, szDestPath, NIL_RTFILE, i);
         if (RT_FAILURE(rc))
         {
             // An extract-only run keeps what it extracted; the cleanup of

@@ -13,7 +13,7 @@
 #include <pryx/err.h>
 #include <pryx/ldr.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <winsock2.h>
 #include <msi.h>
 #include <shellapi.h>

@@ -10,7 +10,7 @@
 #include <pryx/path.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <commctrl.h>
 #include <msi.h>
 
@@ -105,11 +105,11 @@ int MakeMsiTempVariablesAbsolute()
     return RTEXITCODE_SUCCESS;
 }
 
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile)
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent)
 {
     if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
-    if (!MsiSetInternalUI(g_fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
+    if (!MsiSetInternalUI(fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
         return ShowError("Internal error: MsiSetInternalUI failed.");
 
     if (pszLogFile)
@@ -147,7 +147,7 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
         case ERROR_SUCCESS:
             return RTEXITCODE_SUCCESS;
         case ERROR_SUCCESS_REBOOT_REQUIRED:
-            if (g_fSilent)
+            if (fSilent)
                 RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
             return QOVO_EXIT_REBOOT_REQUIRED;
         case ERROR_INSTALL_USEREXIT:

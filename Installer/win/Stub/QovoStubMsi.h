@@ -2,9 +2,9 @@
 
 // Installs the package at pszPackagePath (UTF-8) with the MSI command-line
 // text pszParameters (may be empty) and, when pszLogFile is not null, a
-// verbose log there. Full UI, or none in silent mode. Returns 0, 3010 when a
+// verbose log there. Full UI, or none when fSilent. Returns 0, 3010 when a
 // reboot is needed, or 1 (after a message, unless the user cancelled).
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile);
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent);
 
 // The longest package path, in UTF-16 units, that the Windows Installer
 // takes (MAX_PATH - 1); a longer one makes MsiInstallProductW fail or crash.

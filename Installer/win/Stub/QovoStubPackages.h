@@ -4,6 +4,8 @@
 
 #include <pryx/types.h>
 
+struct RunEnvironment;
+
 // Host architecture codes, in package headers and from GetHostArchitecture.
 inline constexpr uint32_t QOVO_ARCH_ANY = 1;
 inline constexpr uint32_t QOVO_ARCH_X86 = 2;
@@ -35,9 +37,13 @@ static_assert(sizeof(PackageHeader) == 256);
 // when it is empty.
 int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData);
 
-// The header of package iPackage, or null after an error box. A header
-// whose names are not terminated within their fields is refused as well.
-const PackageHeader *FindPackageHeader(unsigned iPackage);
+// The header of package iPackage among pEnv's resources, or null after an
+// error box. A header whose names are not terminated within their fields is
+// refused as well.
+const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPackage);
+
+// Whether the package of pHdr is for any host or for pEnv's host.
+bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr);
 
 // The host's architecture, asked anew on every call (QOVO_ARCH_X86 whenever
 // it cannot tell, after an "error: " line).

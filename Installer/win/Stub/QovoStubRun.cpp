@@ -4,6 +4,7 @@
 #include "QovoStubCertUtil.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubCustomDir.h"
+#include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
 #include "QovoStubMessages.h"
 #include "QovoStubMsi.h"
@@ -16,7 +17,7 @@
 #include <pryx/stream.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 
@@ -33,8 +34,8 @@ const char *ArchitectureName(uint32_t uArch)
     }
 }
 
-// Step 6: a console of its own for --verbose, standing in for both
-// standard streams.
+// A console of its own for --verbose, standing in for both standard
+// streams.
 int OpenVerboseConsole()
 {
     if (!AllocConsole())
@@ -53,7 +54,7 @@ void PrintSummary(RunSettings const *pSettings, uint32_t uArch)
 {
     RTStdOutPrintf("Host architecture        : %s\n", ArchitectureName(uArch));
     RTStdOutPrintf("Extraction path          : %s\n", pSettings->extractionDir);
-    RTStdOutPrintf("Silent installation      : %RTbool\n", g_fSilent);
+    RTStdOutPrintf("Silent installation      : %RTbool\n", pSettings->silent);
     RTStdOutPrintf("Certificate installation : %RTbool\n", pSettings->installCertificate);
     RTStdOutPrintf("Additional MSI parameters: %s\n",
                    pSettings->msiParameters[0] ? pSettings->msiParameters : "<None>");
@@ -69,20 +70,20 @@ int InstallCertificates()
     return RTEXITCODE_SUCCESS;
 }
 
-// Step 13.5: one Windows Installer call per fitting package; a 3010 is kept
-// through later successes and replaced by a later failure.
-int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
+// One Windows Installer call per fitting package; a 3010 is kept through
+// later successes and replaced by a later failure, which ends the loop.
+int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, unsigned cPackages)
 {
     int rc = RTEXITCODE_SUCCESS;
     for (unsigned i = 0; i < cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(i);
+        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
         if (!pHdr)
         {
             rc = RTEXITCODE_FAILURE;
             continue;
         }
-        if (pHdr->architecture != QOVO_ARCH_ANY && pHdr->architecture != GetHostArchitecture())
+        if (!PackageFitsHost(pEnv, pHdr))
             continue;
 
         int r;
@@ -94,8 +95,8 @@ int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
             RTPathToDosSlashes(pRec->path, false);
             const char *pszSuffix = RTPathSuffix(pRec->path);
             if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".msi") == 0)
-                r = InstallMsiPackage(pRec->path, pSettings->msiParameters,
-                                      pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr);
+                r = pEnv->pfnInstallMsi(pRec->path, pSettings->msiParameters,
+                                        pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
             else if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".cab") == 0)
                 r = RTEXITCODE_SUCCESS;   // read by the packages beside it
             else
@@ -107,17 +108,18 @@ int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
     return rc;
 }
 
-// Steps 11 to 16: manifest, extraction and, unless only extracting, the
-// customisation directory, the certificate and the packages, then cleanup.
-int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRecord *pDirRecord)
+// Manifest, extraction and, unless only extracting, the customisation
+// directory, the certificate and the packages, then the cleanup.
+int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash,
+                      CleanupRecord *pDirRecord)
 {
     const void *pvManifest = nullptr;
-    int rcStatus = FindResourceData("MANIFEST", &pvManifest, nullptr);
+    int rcStatus = pEnv->pfnFindResource("MANIFEST", &pvManifest, nullptr);
     if (RT_FAILURE(rcStatus))
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
     unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
 
-    int rc = ExtractPackages(cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
+    int rc = ExtractPackages(pEnv, cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
     if (rc == RTEXITCODE_SUCCESS)
     {
         StopSplash(*ppSplash);
@@ -125,18 +127,18 @@ int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRe
         if (pSettings->extractOnly)
         {
             ShowInfo("Files were extracted to: %s", pSettings->extractionDir);
-            DropCleanupRecords();
+            ReleaseCleanupRecords();
             return RTEXITCODE_SUCCESS;
         }
         rc = CopyCustomDir(pSettings->extractionDir);
-        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && g_fSilent)
+        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
             rc = InstallCertificates();
         if (rc == RTEXITCODE_SUCCESS)
-            rc = InstallPackages(pSettings, cPackages);
+            rc = InstallPackages(pSettings, pEnv, cPackages);
     }
     else if (pSettings->extractOnly)
     {
-        DropCleanupRecords();
+        ReleaseCleanupRecords();
         return rc;
     }
 
@@ -172,7 +174,7 @@ int FindTempDir(char *pszDir)
 // and TEMP (made absolute here), and a package path that would be too long
 // (pszDir may still be the temporary name's template, which is as long as
 // the name). Returns 0, or 1 after the message.
-int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
+int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pEnv, const char *pszDir)
 {
     if (pSettings->extractOnly)
         return RTEXITCODE_SUCCESS;
@@ -182,17 +184,16 @@ int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
         return RTEXITCODE_FAILURE;
 
     const void *pvManifest = nullptr;
-    if (RT_FAILURE(FindResourceData("MANIFEST", &pvManifest, nullptr)))
+    if (RT_FAILURE(pEnv->pfnFindResource("MANIFEST", &pvManifest, nullptr)))
         return RTEXITCODE_SUCCESS;   // reported where the manifest is read
     unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
     for (unsigned i = 0; i < cPackages; i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(i);
+        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
         if (!pHdr)
             return RTEXITCODE_FAILURE;
         const char *pszSuffix = RTPathSuffix(pHdr->fileName);
-        if ((pHdr->architecture != QOVO_ARCH_ANY && pHdr->architecture != GetHostArchitecture())
-            || !pszSuffix || RTStrCaseCompareAscii(pszSuffix, ".msi") != 0)
+        if (!PackageFitsHost(pEnv, pHdr) || !pszSuffix || RTStrCaseCompareAscii(pszSuffix, ".msi") != 0)
             continue;
         char szPath[QOVO_PATH_MAX];
         int rc = RTPathJoin(szPath, sizeof(szPath), pszDir, pHdr->fileName);
@@ -210,7 +211,7 @@ int CheckBeforeExtracting(RunSettings const *pSettings, const char *pszDir)
 // temporary directory, a package or log the Windows Installer cannot take,
 // no console, no log name): those skip the closing steps, the splash thread
 // included.
-int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
+int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash)
 {
     InitCleanupRecords();
 
@@ -228,7 +229,7 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
         }
     }
-    if (CheckBeforeExtracting(pSettings, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
+    if (CheckBeforeExtracting(pSettings, pEnv, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
         return -RTEXITCODE_FAILURE;
     if (fNewTempDir)
     {
@@ -249,7 +250,7 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
 
-    if (g_cVerbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
+    if (pSettings->verbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
         return -RTEXITCODE_FAILURE;
 
     if (!pSettings->enableLogging && pSettings->msiLogFile[0])
@@ -263,18 +264,18 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
             return -ShowError("Error creating MSI log file name, rc=%Rrc", rc);
     }
 
-    uint32_t const uArch = GetHostArchitecture();
-    if (g_cVerbosity)
+    uint32_t const uArch = pEnv->pfnHostArchitecture();
+    if (pSettings->verbosity)
         PrintSummary(pSettings, uArch);
-    if (!pSettings->extractOnly && !g_fSilent && uArch == QOVO_ARCH_X86)
+    if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
         return ShowError("32-bit Windows hosts are not supported by this Qovolane release.");
 
-    return ExtractAndInstall(pSettings, ppSplash, pDirRecord);
+    return ExtractAndInstall(pSettings, pEnv, ppSplash, pDirRecord);
 }
 
 } // namespace
 
-int RunInstaller(RunSettings *pSettings)
+int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE hMutex = CreateMutexW(nullptr, FALSE, L"QovoStubInstaller");
@@ -284,8 +285,8 @@ int RunInstaller(RunSettings *pSettings)
         return ShowError("Another installer is already running");
     }
 
-    SplashScreen *pSplash = g_fSilent ? nullptr : StartSplash();
-    int rc = RunWithGuard(pSettings, &pSplash);
+    SplashScreen *pSplash = pSettings->silent ? nullptr : StartSplash();
+    int rc = RunWithGuard(pSettings, pEnv, &pSplash);
     if (rc < 0)
     {
         // The early failures end the process with the splash thread still
@@ -295,7 +296,7 @@ int RunInstaller(RunSettings *pSettings)
         return -rc;
     }
 
-    if (g_cVerbosity)
+    if (pSettings->verbosity)
         FreeConsole();
     if (pSplash)
         StopSplash(pSplash);

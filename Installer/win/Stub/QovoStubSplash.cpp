@@ -10,7 +10,7 @@
 #include <pryx/mem.h>
 #include <pryx/thread.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <objbase.h>
 #include <shlwapi.h>
 #include <gdiplus.h>

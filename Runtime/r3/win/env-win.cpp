@@ -5,7 +5,7 @@
 #include <pryx/string.h>
 #include <pryx/utf16.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 static const char g_szTag[] = "Runtime/r3/win/env-win";
 

@@ -3,7 +3,7 @@
 #include <pryx/err.h>
 
 #include "internal/rand.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 extern "C" BOOLEAN WINAPI SystemFunction036(PVOID pvBuffer, ULONG cbBuffer);
 

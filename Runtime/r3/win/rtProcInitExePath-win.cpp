@@ -3,7 +3,7 @@
 #include <pryx/utf16.h>
 
 #include "internal/initterm.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 int rtProcInitExePath(char *pszPath, size_t cbPath)
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "internal/file.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 inline constexpr NTSTATUS RTNT_STATUS_SUCCESS = 0;
 inline constexpr NTSTATUS RTNT_STATUS_BUFFER_OVERFLOW = (NTSTATUS)0x80000005;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "internal/initterm.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 // Non-null once the initialisation configured the loader.
 extern HMODULE g_hModKernel32;

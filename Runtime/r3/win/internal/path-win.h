@@ -2,7 +2,7 @@
 // hands a UTF-8 path to Windows converts it with one of these.
 #pragma once
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 // Converts pszPath into the form the Win32 file calls take (CreateFileW,
 // CreateDirectoryW, SetCurrentDirectoryW, ...): the path itself while it is

@@ -3,7 +3,7 @@
 
 #include "internal/sem.h"
 #include "internal/thread.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 extern "C" {
 // Not in the platform headers; exported by ntdll since NT 3.1.

@@ -8,7 +8,7 @@
 #include <pryx/utf16.h>
 
 #include "internal/nocrt.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 extern int main(int cArgs, char **papszArgs, char **papszEnv);
 

@@ -1,9 +1,10 @@
-// The one way the runtime's Windows back ends reach the platform headers.
-// Portable units never include this file.
+// The one way Windows code reaches the platform headers: the runtime's
+// Windows back ends and the installer include this, never <windows.h>
+// itself. Portable units never include it.
 #pragma once
 
 #ifndef _WIN32
-# error "Windows back end built for another host"
+# error "Windows code built for another host"
 #endif
 
 #include <windows.h>
