@@ -87,6 +87,19 @@ int rtSemEventRecDestroy(RTSEMEVENTREC *pThis, RTSEMEVENTKIND const &Kind)
     return SUCCESS;
 }
 
+// Creates a record for the public handle *phSem (RTSEMEVENTINTERNAL or
+// RTSEMEVENTMULTIINTERNAL); *phSem is null on failure.
+template <typename T>
+int rtSemEventCreateHandle(T **phSem, uint32_t fFlags, RTSEMEVENTKIND const &Kind)
+{
+    if (!RT_VALID_PTR(phSem))
+        return ERR_INVALID_POINTER;
+    RTSEMEVENTREC *pRec;
+    int const rc = rtSemEventRecCreate(&pRec, fFlags, Kind);
+    *phSem = static_cast<T *>(pRec);
+    return rc;
+}
+
 // Runs a signal or reset under a reference of its own.
 int rtSemEventRecChange(RTSEMEVENTREC *pThis, RTSEMEVENTKIND const &Kind, int (*pfnChange)(RTSEMNATIVEEVENT))
 {
@@ -128,12 +141,12 @@ uint32_t rtSemEventMsFlags(RTMSINTERVAL cMillies, uint32_t fResume)
 
 int RTSemEventCreate(PRTSEMEVENT phEventSem, uint32_t fFlags)
 {
-    if (!RT_VALID_PTR(phEventSem))
-        return ERR_INVALID_POINTER;
-    RTSEMEVENTREC *pRec;
-    int const rc = rtSemEventRecCreate(&pRec, fFlags, g_KindEvent);
-    *phEventSem = static_cast<RTSEMEVENTINTERNAL *>(pRec);
-    return rc;
+    return rtSemEventCreateHandle(phEventSem, fFlags, g_KindEvent);
+}
+
+int RTSemEventMultiCreate(PRTSEMEVENTMULTI phEventMultiSem, uint32_t fFlags)
+{
+    return rtSemEventCreateHandle(phEventMultiSem, fFlags, g_KindMulti);
 }
 
 int RTSemEventDestroy(RTSEMEVENT hEventSem)
@@ -141,39 +154,14 @@ int RTSemEventDestroy(RTSEMEVENT hEventSem)
     return rtSemEventRecDestroy(hEventSem, g_KindEvent);
 }
 
-int RTSemEventSignal(RTSEMEVENT hEventSem)
-{
-    return rtSemEventRecChange(hEventSem, g_KindEvent, rtSemNativeEventSignal);
-}
-
-int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
-{
-    return rtSemEventRecWait(hEventSem, g_KindEvent, fFlags, uTimeout);
-}
-
-int RTSemEventWait(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
-{
-    return RTSemEventWaitEx(hEventSem, rtSemEventMsFlags(cMillies, RTSEMWAIT_F_RESUME), cMillies);
-}
-
-int RTSemEventWaitNoResume(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
-{
-    return RTSemEventWaitEx(hEventSem, rtSemEventMsFlags(cMillies, RTSEMWAIT_F_NORESUME), cMillies);
-}
-
-int RTSemEventMultiCreate(PRTSEMEVENTMULTI phEventMultiSem, uint32_t fFlags)
-{
-    if (!RT_VALID_PTR(phEventMultiSem))
-        return ERR_INVALID_POINTER;
-    RTSEMEVENTREC *pRec;
-    int const rc = rtSemEventRecCreate(&pRec, fFlags, g_KindMulti);
-    *phEventMultiSem = static_cast<RTSEMEVENTMULTIINTERNAL *>(pRec);
-    return rc;
-}
-
 int RTSemEventMultiDestroy(RTSEMEVENTMULTI hEventMultiSem)
 {
     return rtSemEventRecDestroy(hEventMultiSem, g_KindMulti);
+}
+
+int RTSemEventSignal(RTSEMEVENT hEventSem)
+{
+    return rtSemEventRecChange(hEventSem, g_KindEvent, rtSemNativeEventSignal);
 }
 
 int RTSemEventMultiSignal(RTSEMEVENTMULTI hEventMultiSem)
@@ -186,14 +174,29 @@ int RTSemEventMultiReset(RTSEMEVENTMULTI hEventMultiSem)
     return rtSemEventRecChange(hEventMultiSem, g_KindMulti, rtSemNativeEventReset);
 }
 
+int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
+{
+    return rtSemEventRecWait(hEventSem, g_KindEvent, fFlags, uTimeout);
+}
+
 int RTSemEventMultiWaitEx(RTSEMEVENTMULTI hEventMultiSem, uint32_t fFlags, uint64_t uTimeout)
 {
     return rtSemEventRecWait(hEventMultiSem, g_KindMulti, fFlags, uTimeout);
 }
 
+int RTSemEventWait(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
+{
+    return RTSemEventWaitEx(hEventSem, rtSemEventMsFlags(cMillies, RTSEMWAIT_F_RESUME), cMillies);
+}
+
 int RTSemEventMultiWait(RTSEMEVENTMULTI hEventMultiSem, RTMSINTERVAL cMillies)
 {
     return RTSemEventMultiWaitEx(hEventMultiSem, rtSemEventMsFlags(cMillies, RTSEMWAIT_F_RESUME), cMillies);
+}
+
+int RTSemEventWaitNoResume(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
+{
+    return RTSemEventWaitEx(hEventSem, rtSemEventMsFlags(cMillies, RTSEMWAIT_F_NORESUME), cMillies);
 }
 
 int RTSemEventMultiWaitNoResume(RTSEMEVENTMULTI hEventMultiSem, RTMSINTERVAL cMillies)
