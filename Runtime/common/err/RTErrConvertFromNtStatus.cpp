@@ -13,9 +13,11 @@ int RTErrConvertFromNtStatus(int32_t rcNt)
     switch (uStatus)
     {
         case 0x00000000: return SUCCESS;
+        case 0x00000080: return ERR_SEM_OWNER_DIED;      // STATUS_ABANDONED_WAIT_0
         case 0x000000c0:                                 // STATUS_USER_APC
         case 0x00000101:                                 // STATUS_ALERTED
             return ERR_INTERRUPTED;
+        case 0x00000102: return ERR_TIMEOUT;             // STATUS_TIMEOUT
         case 0x80000002:                                 // STATUS_DATATYPE_MISALIGNMENT
         case 0xc0000005:                                 // STATUS_ACCESS_VIOLATION
             return ERR_INVALID_POINTER;

@@ -684,6 +684,198 @@ int rtGetOptIndexedValue(PRTOPTSTATE pState, PCRTOPTDEF pOpt, int iThis, const c
     return SUCCESS;
 }
 
+// An option found by rtGetOptFindNext or rtGetOptNextInGroup.
+struct RTGETOPTHIT
+{
+    PCRTOPTDEF pOpt;      // null: no option, the status returned is the result
+    const char *pszRest;  // behind the option's name or letter
+    int iThis;            // where the option's argument stands now
+    bool fShort;
+    bool fInGroup;        // a letter after the first of a group such as -xs
+};
+
+// The next letter of a group such as -xs. The argument stays current
+// (pState->iNext) until the group ends.
+int rtGetOptNextInGroup(PRTOPTSTATE pState, PRTOPTVALUE pValue, RTGETOPTHIT *pHit)
+{
+    const char *pszLetter = pState->pszNextShort;
+    pHit->pOpt = rtGetOptSearchShort(pState, (unsigned char)*pszLetter);
+    if (!pHit->pOpt)
+    {
+        pValue->psz = pszLetter;
+        return ERR_GETOPT_UNKNOWN_OPTION;
+    }
+    pHit->pszRest = pszLetter + 1;
+    pHit->iThis = pState->iNext;
+    pHit->fShort = true;
+    pHit->fInGroup = true;
+    return SUCCESS;
+}
+
+// What one argument is: a long option, a short one (pHit->pOpt set), or
+// neither; then *pfDash says whether it starts with a dash and *pfEnd whether
+// it is the "--" that ends the options.
+int rtGetOptMatchArg(const RTOPTSTATE *pState, const char *pszArg, RTGETOPTHIT *pHit, bool *pfDash, bool *pfEnd)
+{
+    size_t offValue;
+    pHit->pOpt = rtGetOptSearchLong(pState, pszArg, &offValue);
+    if (pHit->pOpt)
+    {
+        pHit->pszRest = pszArg + offValue;
+        pHit->fShort = false;
+        return SUCCESS;
+    }
+
+    const char *pszAfterDash = pszArg;
+    RTUNICP uc;
+    int const rc = RTUtf8DecodeCp(&pszAfterDash, &uc);
+    if (RT_FAILURE(rc))
+        return rc;
+    *pfDash = rtGetOptIsDashCp(uc);
+    unsigned char const chLetter = (unsigned char)*pszAfterDash;
+    if (*pfDash && chLetter != '\0' && chLetter != '-' && chLetter < 0x80)
+    {
+        pHit->pOpt = rtGetOptSearchShort(pState, chLetter);
+        if (pHit->pOpt)
+        {
+            pHit->pszRest = pszAfterDash + 1;
+            pHit->fShort = true;
+            return SUCCESS;
+        }
+    }
+    const char *pszEnd = pszAfterDash;
+    *pfEnd = *pfDash && rtGetOptSkipDash(&pszEnd) && *pszEnd == '\0';
+    return SUCCESS;
+}
+
+// Walks the arguments to the next option. Non-options either end the walk
+// (returned as INF_GETOPT_NOT_OPTION) or, with RTOPTINIT_FLAGS_OPTS_FIRST,
+// are held back behind the options still to come.
+int rtGetOptFindNext(PRTOPTSTATE pState, PRTOPTVALUE pValue, RTGETOPTHIT *pHit)
+{
+    pHit->pOpt = nullptr;
+    pHit->fInGroup = false;
+    char **const papszArgs = pState->papszArgs;
+    for (;;)
+    {
+        if (pState->iNext >= pState->cArgs)
+            return 0;
+        if (pState->cNonOptions == RTGETOPT_ALL_NON_OPTIONS)
+        {
+            pValue->psz = papszArgs[pState->iNext++];
+            return INF_GETOPT_NOT_OPTION;
+        }
+        if (pState->cNonOptions > 0 && (int64_t)pState->iNext + pState->cNonOptions >= pState->cArgs)
+        {
+            pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
+            continue;
+        }
+
+        int const iThis = pState->iNext++;
+        int const iArg = iThis + pState->cNonOptions;
+        const char *pszArg = papszArgs[iArg];
+        bool fDash = false;
+        bool fEnd = false;
+        int const rc = rtGetOptMatchArg(pState, pszArg, pHit, &fDash, &fEnd);
+        if (RT_FAILURE(rc))
+            return rc;
+        if (pHit->pOpt)
+        {
+            // Options end up in front of the non-options held back so far.
+            rtGetOptMoveArg(papszArgs, iThis, iArg);
+            pHit->iThis = iThis;
+            return SUCCESS;
+        }
+        if (fEnd)
+        {
+            // "--": it is dropped and everything after it is a non-option.
+            rtGetOptMoveArg(papszArgs, iThis, iArg);
+            pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
+            continue;
+        }
+        if (!(pState->fFlags & RTOPTINIT_FLAGS_OPTS_FIRST))
+        {
+            pValue->psz = pszArg;
+            return pszArg[0] == '-' ? ERR_GETOPT_UNKNOWN_OPTION : INF_GETOPT_NOT_OPTION;
+        }
+        if (fDash)
+        {
+            pValue->psz = pszArg;
+            return ERR_GETOPT_UNKNOWN_OPTION;
+        }
+        pState->cNonOptions++;
+        pState->iNext--;
+        if ((int64_t)pState->iNext + pState->cNonOptions >= pState->cArgs)
+            pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
+    }
+}
+
+// After a short option: either the group goes on with the letters behind it
+// (the argument stays current) or the argument is done.
+void rtGetOptGroupStep(PRTOPTSTATE pState, const RTGETOPTHIT &Hit, bool fGoesOn)
+{
+    if (fGoesOn)
+    {
+        if (!Hit.fInGroup)
+            pState->iNext--;
+        pState->pszNextShort = Hit.pszRest;
+    }
+    else if (Hit.fInGroup)
+    {
+        pState->iNext++;
+        pState->pszNextShort = nullptr;
+    }
+}
+
+// The value of an option that takes one: what follows the name or letter
+// (after ':' or '=' where the form has one), else the next argument.
+int rtGetOptTakeValue(PRTOPTSTATE pState, const RTGETOPTHIT &Hit, PRTOPTVALUE pValue, uint32_t *puIndex)
+{
+    const char *pszRest = Hit.pszRest;
+    const char *pszValue = nullptr;
+    int rc = SUCCESS;
+    if (Hit.fShort)
+    {
+        if (*pszRest == '\0')
+            rc = rtGetOptTakeFollowingArg(pState, Hit.iThis, &pszValue);
+        else
+            pszValue = *pszRest == ':' || *pszRest == '=' ? pszRest + 1 : pszRest;
+        rtGetOptGroupStep(pState, Hit, false);
+    }
+    else if (!(Hit.pOpt->fFlags & RTOPT_FLAG_INDEX))
+    {
+        if (*pszRest == '\0')
+            rc = rtGetOptTakeFollowingArg(pState, Hit.iThis, &pszValue);
+        else
+            pszValue = pszRest + 1;
+    }
+    else
+        rc = rtGetOptIndexedValue(pState, Hit.pOpt, Hit.iThis, pszRest, pValue, puIndex, &pszValue);
+    if (RT_FAILURE(rc))
+        return rc;
+    return rtGetOptConvertValue(Hit.pOpt->fFlags, pszValue, pValue);
+}
+
+// An option without a value: a short one may continue a group; a long index
+// option may carry its index digits.
+int rtGetOptTakeNoValue(PRTOPTSTATE pState, const RTGETOPTHIT &Hit, PRTOPTVALUE pValue, uint32_t *puIndex)
+{
+    if (Hit.fShort)
+    {
+        rtGetOptGroupStep(pState, Hit, *Hit.pszRest != '\0');
+        return SUCCESS;
+    }
+    if (!(Hit.pOpt->fFlags & RTOPT_FLAG_INDEX))
+        return SUCCESS;
+    if (*Hit.pszRest == '\0')
+        return Hit.pOpt->fFlags & RTOPT_FLAG_INDEX_DEF_MASK ? SUCCESS : ERR_GETOPT_INDEX_MISSING;
+    uint64_t u64Index;
+    if (!rtGetOptReadWholeNumber(Hit.pszRest, 10, UINT32_MAX, &u64Index))
+        return rtGetOptBadValue(pValue, Hit.pszRest);
+    *puIndex = (uint32_t)u64Index;
+    return SUCCESS;
+}
+
 } // namespace
 
 int RTGetOptInit(PRTOPTSTATE pState, int cArgs, char **papszArgs, PCRTOPTDEF paOptions,
@@ -710,170 +902,21 @@ int RTGetOpt(PRTOPTSTATE pState, PRTOPTVALUE pValue)
     pState->uIndex = UINT32_MAX;
     __builtin_memset(pValue, 0, sizeof(*pValue));
 
-    PCRTOPTDEF pOpt;
-    const char *pszRest;  // behind the option's name or letter
-    bool fShort;
-    bool fInGroup = false;
-    int iThis;
-    if (pState->pszNextShort)
-    {
-        const char *pszLetter = pState->pszNextShort;
-        pOpt = rtGetOptSearchShort(pState, (unsigned char)*pszLetter);
-        if (!pOpt)
-        {
-            pValue->psz = pszLetter;
-            return ERR_GETOPT_UNKNOWN_OPTION;
-        }
-        pszRest = pszLetter + 1;
-        pState->pszNextShort = pszRest;
-        fShort = true;
-        fInGroup = true;
-        iThis = pState->iNext;
-    }
-    else
-    {
-        char **const papszArgs = pState->papszArgs;
-        for (;;)
-        {
-            if (pState->iNext >= pState->cArgs)
-                return 0;
-            if (pState->cNonOptions == RTGETOPT_ALL_NON_OPTIONS)
-            {
-                pValue->psz = papszArgs[pState->iNext++];
-                return INF_GETOPT_NOT_OPTION;
-            }
-            if (pState->cNonOptions > 0 && (int64_t)pState->iNext + pState->cNonOptions >= pState->cArgs)
-            {
-                pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
-                continue;
-            }
+    RTGETOPTHIT Hit;
+    int rc = pState->pszNextShort ? rtGetOptNextInGroup(pState, pValue, &Hit)
+                                  : rtGetOptFindNext(pState, pValue, &Hit);
+    if (!Hit.pOpt)
+        return rc;
 
-            iThis = pState->iNext++;
-            int const iArg = iThis + pState->cNonOptions;
-            const char *pszArg = papszArgs[iArg];
-            size_t offValue;
-            pOpt = rtGetOptSearchLong(pState, pszArg, &offValue);
-            if (pOpt)
-            {
-                pszRest = pszArg + offValue;
-                fShort = false;
-                break;
-            }
-
-            const char *pszAfterDash = pszArg;
-            RTUNICP uc;
-            int rc = RTUtf8DecodeCp(&pszAfterDash, &uc);
-            if (RT_FAILURE(rc))
-                return rc;
-            bool const fDash = rtGetOptIsDashCp(uc);
-            unsigned char const chLetter = (unsigned char)*pszAfterDash;
-            if (fDash && chLetter != '\0' && chLetter != '-' && chLetter < 0x80)
-            {
-                pOpt = rtGetOptSearchShort(pState, chLetter);
-                if (pOpt)
-                {
-                    pszRest = pszAfterDash + 1;
-                    fShort = true;
-                    break;
-                }
-            }
-
-            const char *pszEnd = pszAfterDash;
-            if (fDash && rtGetOptSkipDash(&pszEnd) && *pszEnd == '\0')
-            {
-                // "--": it is dropped and everything after it is a non-option.
-                rtGetOptMoveArg(papszArgs, iThis, iArg);
-                pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
-                continue;
-            }
-
-            if (!(pState->fFlags & RTOPTINIT_FLAGS_OPTS_FIRST))
-            {
-                pValue->psz = pszArg;
-                return pszArg[0] == '-' ? ERR_GETOPT_UNKNOWN_OPTION : INF_GETOPT_NOT_OPTION;
-            }
-            if (fDash)
-            {
-                pValue->psz = pszArg;
-                return ERR_GETOPT_UNKNOWN_OPTION;
-            }
-            pState->cNonOptions++;
-            pState->iNext--;
-            if ((int64_t)pState->iNext + pState->cNonOptions >= pState->cArgs)
-                pState->cNonOptions = RTGETOPT_ALL_NON_OPTIONS;
-        }
-        // Options end up in front of the non-options held back so far.
-        if (pState->cNonOptions > 0)
-            rtGetOptMoveArg(papszArgs, iThis, iThis + pState->cNonOptions);
-    }
-
-    pValue->pDef = pOpt;
+    pValue->pDef = Hit.pOpt;
     uint32_t uIndex = UINT32_MAX;
-    if ((pOpt->fFlags & RTOPT_REQ_MASK) != RTOPT_REQ_NOTHING)
-    {
-        const char *pszValue = nullptr;
-        int rc = SUCCESS;
-        if (fShort)
-        {
-            if (*pszRest == '\0')
-                rc = rtGetOptTakeFollowingArg(pState, iThis, &pszValue);
-            else
-                pszValue = *pszRest == ':' || *pszRest == '=' ? pszRest + 1 : pszRest;
-            if (fInGroup)
-            {
-                pState->iNext++;
-                pState->pszNextShort = nullptr;
-            }
-        }
-        else if (!(pOpt->fFlags & RTOPT_FLAG_INDEX))
-        {
-            if (*pszRest == '\0')
-                rc = rtGetOptTakeFollowingArg(pState, iThis, &pszValue);
-            else
-                pszValue = pszRest + 1;
-        }
-        else
-            rc = rtGetOptIndexedValue(pState, pOpt, iThis, pszRest, pValue, &uIndex, &pszValue);
-        if (RT_FAILURE(rc))
-            return rc;
-
-        rc = rtGetOptConvertValue(pOpt->fFlags, pszValue, pValue);
-        if (RT_FAILURE(rc))
-            return rc;
-    }
-    else if (fShort)
-    {
-        if (*pszRest != '\0')
-        {
-            // A group such as -xs: stay on this argument for the next letters.
-            if (!fInGroup)
-            {
-                pState->iNext--;
-                pState->pszNextShort = pszRest;
-            }
-        }
-        else if (fInGroup)
-        {
-            pState->iNext++;
-            pState->pszNextShort = nullptr;
-        }
-    }
-    else if (pOpt->fFlags & RTOPT_FLAG_INDEX)
-    {
-        if (*pszRest != '\0')
-        {
-            uint64_t u64Index;
-            if (!rtGetOptReadWholeNumber(pszRest, 10, UINT32_MAX, &u64Index))
-                return rtGetOptBadValue(pValue, pszRest);
-            uIndex = (uint32_t)u64Index;
-        }
-        else if (!(pOpt->fFlags & RTOPT_FLAG_INDEX_DEF_MASK))
-            return ERR_GETOPT_INDEX_MISSING;
-    }
-
-    pState->pDef = pOpt;
+    rc = (Hit.pOpt->fFlags & RTOPT_REQ_MASK) != RTOPT_REQ_NOTHING ? rtGetOptTakeValue(pState, Hit, pValue, &uIndex)
+                                                                  : rtGetOptTakeNoValue(pState, Hit, pValue, &uIndex);
+    if (RT_FAILURE(rc))
+        return rc;
+    pState->pDef = Hit.pOpt;
     pState->uIndex = uIndex;
-    return pOpt->iShort;
+    return Hit.pOpt->iShort;
 }
 
 int RTGetOptNextValue(PRTOPTSTATE pState, PRTOPTVALUE pValue, uint32_t fFlags)

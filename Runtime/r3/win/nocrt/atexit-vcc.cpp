@@ -29,7 +29,7 @@ extern "C" int atexit(PFNRTNOCRTATEXIT pfnHandler)
     if (!papfnBlock)
     {
         papfnBlock = (PFNRTNOCRTATEXIT *)RTMemAllocZTag(sizeof(PFNRTNOCRTATEXIT) * RTNOCRT_ATEXIT_BLOCK,
-                                                        "Runtime/common/compiler/vcc/atexit-vcc");
+                                                        "Runtime/r3/win/nocrt/atexit-vcc");
         if (!papfnBlock)
         {
             // The slot stays taken but empty; the handler run skips it.

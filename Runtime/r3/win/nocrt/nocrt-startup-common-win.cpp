@@ -5,7 +5,6 @@
 // go through the raw writers.
 #include <pryx/err.h>
 #include <pryx/message.h>
-#include <pryx/utf16.h>
 
 #include "internal/initterm-win.h"
 #include "internal/nocrt.h"
@@ -78,26 +77,13 @@ void __main(void)
 
 void initProcExecPath(void)
 {
-    RTUTF16 wszPath[RTPROC_EXEC_PATH_SIZE];
-    DWORD const cwc = GetModuleFileNameW(NULL, rtWinW(wszPath), RTPROC_EXEC_PATH_SIZE);
-    if (cwc == 0 || cwc >= RTPROC_EXEC_PATH_SIZE)
-    {
-        DWORD const dwErr = cwc == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-        rtNoCrtWriteLiteral("initProcExecPath: GetModuleFileNameW failed: ");
-        rtNoCrtWriteDecHex(dwErr);
-        rtNoCrtWriteLiteral("\r\n");
-        return;
-    }
-
-    char *pszPath = g_rtProcExecPath.szPath;
     size_t cchPath = 0;
-    int const rc = RTUtf16ToUtf8Ex(wszPath, cwc, &pszPath, sizeof(g_rtProcExecPath.szPath), &cchPath,
-                                   "Runtime/r3/win/nocrt-startup-common-win");
+    int const rc = rtProcInitExePath(g_rtProcExecPath.szPath, sizeof(g_rtProcExecPath.szPath), &cchPath);
     if (RT_FAILURE(rc))
     {
         g_rtProcExecPath.szPath[0] = '\0';
-        rtNoCrtWriteStatus("initProcExecPath: RTUtf16ToUtf8Ex failed: ",
-                           sizeof("initProcExecPath: RTUtf16ToUtf8Ex failed: ") - 1, rc);
+        rtNoCrtWriteStatus("initProcExecPath: rtProcInitExePath failed: ",
+                           sizeof("initProcExecPath: rtProcInitExePath failed: ") - 1, rc);
         return;
     }
     g_rtProcExecPath.cchPath = cchPath;

@@ -93,7 +93,7 @@ PPEB rtNoCrtCurrentPeb(void)
 
     char *pszCmdLine = nullptr;
     int rc = RTUtf16ToUtf8Ex((PCRTUTF16)pParams->CommandLine.Buffer, pParams->CommandLine.Length / sizeof(RTUTF16),
-                             &pszCmdLine, 0, nullptr, "Runtime/r3/win/nocrt-startup-exe-win");
+                             &pszCmdLine, 0, nullptr, "Runtime/r3/win/nocrt/nocrt-startup-exe-win");
     if (RT_FAILURE(rc))
     {
         rtNoCrtWriteStatus("Failed to convert command line to UTF-8: ",
