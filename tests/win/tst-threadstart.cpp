@@ -5,6 +5,9 @@
 
 #include "main/threadstart-win.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 DWORD WINAPI ReturnAtOnce(LPVOID pvUser)
@@ -41,7 +44,65 @@ DWORD WINAPI WaitForStarts(LPVOID pvUser)
     return 0;
 }
 
+// The exit of a test program with a thread that has not started: the thread
+// is held suspended until the program's exit wait asks for it, and the exit
+// handler (after main has returned) reports whether it had started by then.
+constexpr int kExitStarted = 42;
+constexpr int kExitNotStarted = 43;
+HANDLE g_hLateThread;
+DWORD g_idLateThread;
+
+void ResumeLateThread(DWORD idThread)
+{
+    if (idThread == g_idLateThread)
+        ResumeThread(g_hLateThread);
+}
+
+void ReportLateThread(void)
+{
+    bool const fStarted =
+        TstThreadHasStarted(g_idLateThread) || WaitForSingleObject(g_hLateThread, 0) == WAIT_OBJECT_0;
+    _exit(fStarted ? kExitStarted : kExitNotStarted);
+}
+
 } // namespace
+
+// Run only as the child of TheProgramEndsOnlyOnceEveryThreadHasStarted.
+TEST(ThreadStart, DISABLED_EndWithAThreadNotStarted)
+{
+    g_hLateThread = CreateThread(nullptr, 0, ReturnAtOnce, nullptr, CREATE_SUSPENDED, &g_idLateThread);
+    ASSERT_NE(g_hLateThread, nullptr) << GetLastError();
+    TstSetThreadStartWaitHook(ResumeLateThread);
+    ASSERT_EQ(atexit(ReportLateThread), 0);
+}
+
+TEST(ThreadStart, TheProgramEndsOnlyOnceEveryThreadHasStarted)
+{
+    WCHAR wszExe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, wszExe, MAX_PATH), 0u);
+    std::wstring cmd = L"\"" + std::wstring(wszExe)
+                     + L"\" --gtest_also_run_disabled_tests --gtest_filter=ThreadStart.DISABLED_EndWithAThreadNotStarted";
+    // The child's report would read like this program's own.
+    SECURITY_ATTRIBUTES Sa = { sizeof(Sa), nullptr, TRUE };
+    HANDLE const hNul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &Sa,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hNul, INVALID_HANDLE_VALUE) << GetLastError();
+    STARTUPINFOW Si = {};
+    Si.cb = sizeof(Si);
+    Si.dwFlags = STARTF_USESTDHANDLES;
+    Si.hStdInput = Si.hStdOutput = Si.hStdError = hNul;
+    PROCESS_INFORMATION Pi = {};
+    BOOL const fStarted = CreateProcessW(wszExe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Si, &Pi);
+    DWORD const dwErr = GetLastError();
+    CloseHandle(hNul);
+    ASSERT_TRUE(fStarted) << dwErr;
+    ASSERT_EQ(WaitForSingleObject(Pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD dwExit = 0;
+    EXPECT_TRUE(GetExitCodeProcess(Pi.hProcess, &dwExit));
+    EXPECT_EQ(dwExit, (DWORD)kExitStarted);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+}
 
 TEST(ThreadStart, TheWaitEndsWhenTheThreadStarts)
 {

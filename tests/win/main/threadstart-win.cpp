@@ -15,6 +15,7 @@ SRWLOCK g_Lock = SRWLOCK_INIT;
 // Set by every start-up notification; auto-reset, so a waiter that missed
 // none rescans after each.
 HANDLE g_hStartedEvent;
+PFNTSTTHREADSTARTWAITHOOK g_pfnWaitHook;
 
 void RecordStart(DWORD idThread)
 {
@@ -118,6 +119,11 @@ int TstCountUnstartedThreads(void)
     return FindUnstartedThreads(&idFirst, &cUnstarted) ? cUnstarted : -1;
 }
 
+void TstSetThreadStartWaitHook(PFNTSTTHREADSTARTWAITHOOK pfnHook)
+{
+    __atomic_store_n(&g_pfnWaitHook, pfnHook, __ATOMIC_RELEASE);
+}
+
 bool TstWaitForThreadStarts(void)
 {
     if (!g_hStartedEvent)
@@ -146,6 +152,8 @@ bool TstWaitForThreadStarts(void)
         HANDLE const hThread = OpenThread(SYNCHRONIZE, FALSE, idThread);
         if (!hThread)
             continue; // it has ended meanwhile
+        if (PFNTSTTHREADSTARTWAITHOOK const pfnHook = __atomic_load_n(&g_pfnWaitHook, __ATOMIC_ACQUIRE))
+            pfnHook(idThread);
         HANDLE const ahWait[2] = { g_hStartedEvent, hThread };
         DWORD const dwWait = WaitForMultipleObjects(2, ahWait, FALSE, INFINITE);
         DWORD const dwErr = GetLastError();

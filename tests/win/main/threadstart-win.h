@@ -26,3 +26,8 @@ int TstCountUnstartedThreads(void);
 // a message on stderr, when the threads cannot be listed or the record of
 // started threads is full.
 bool TstWaitForThreadStarts(void);
+
+// Test seam: pfnHook (null for none) is called by TstWaitForThreadStarts
+// with the ID of each thread it is about to wait for, on the waiting thread.
+typedef void (*PFNTSTTHREADSTARTWAITHOOK)(DWORD idThread);
+void TstSetThreadStartWaitHook(PFNTSTTHREADSTARTWAITHOOK pfnHook);
