@@ -17,7 +17,8 @@ win_build()
 # uses.
 wine_env_run()
 {
-  local top=$1 winbuild=$2
+  local top winbuild
+  top=$(cd "$1" && pwd) && winbuild=$(cd "$2" && pwd) || return
   shift 2
   export WINEPREFIX="$winbuild/wineprefix"
   wineserver -k 2>/dev/null || true
