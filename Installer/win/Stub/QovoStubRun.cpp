@@ -111,10 +111,14 @@ int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
 int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRecord *pDirRecord)
 {
     const void *pvManifest = nullptr;
-    int rcStatus = FindResourceData("MANIFEST", &pvManifest, nullptr);
+    size_t cbManifest = 0;
+    int rcStatus = FindResourceData("MANIFEST", &pvManifest, &cbManifest);
     if (RT_FAILURE(rcStatus))
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
-    unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
+    unsigned cPackages = 0;
+    rcStatus = ParsePackageManifest(pvManifest, cbManifest, &cPackages);
+    if (RT_FAILURE(rcStatus))
+        return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
 
     int rc = ExtractPackages(cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
     if (rc == RTEXITCODE_SUCCESS)
