@@ -12,7 +12,8 @@ constexpr char g_achDigitPairs[201] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// Largest number of digits a 64-bit value has in any supported base (base 8).
+// Largest number of digits a 64-bit value has in base 8, 10 or 16 (base 8);
+// only base 10 goes through this scratch array (grouped digits).
 constexpr int RTSTRFMT_MAX_DIGITS = 22;
 
 inline void rtStrFmtPutPair(char *pch, uint32_t uPair)
