@@ -23,7 +23,7 @@ echo "== host tests"
 ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
 
 echo "== fuzz smoke (20 s per target, 8 at once)"
-BUILD_DIR="$build" FUZZ_PARALLEL=8 "$top/tools/fuzz.sh" 20 || status=1
+BUILD_DIR="$build" FUZZ_PARALLEL=${FUZZ_PARALLEL:-8} "$top/tools/fuzz.sh" 20 || status=1
 
 echo "== Windows tests under Wine"
 # Wine's desktop process keeps the display it first saw for as long as the
