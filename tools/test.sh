@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both configurations and runs every test: the host suites natively
-# (under AddressSanitizer and UndefinedBehaviorSanitizer), the Windows suites
-# and the end-to-end tests of QovoStub.exe under Wine with an X display.
+# (under AddressSanitizer and UndefinedBehaviorSanitizer), a short run of
+# every fuzz target over its seed corpus, the Windows suites and the
+# end-to-end tests of QovoStub.exe under Wine with an X display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -19,6 +20,9 @@ win_build "$top" "$build" "$jobs"
 status=0
 echo "== host tests"
 ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
+
+echo "== fuzz smoke (20 s per target, 8 at once)"
+BUILD_DIR="$build" FUZZ_PARALLEL=${FUZZ_PARALLEL:-8} "$top/tools/fuzz.sh" 20 || status=1
 
 echo "== Windows tests under Wine"
 wine_env_run "$top" "$build/win" ctest --test-dir "$build/win" -j "$jobs" --output-on-failure || status=1

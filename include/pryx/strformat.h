@@ -60,9 +60,16 @@ size_t RTStrFmtV(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTFMTTYPEFN pfnForm
 size_t RTStrFmt(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTFMTTYPEFN pfnFormat, void *pvArgFormat,
                 const char *pszFormat, ...);
 
-// Converts u64Value in uiBase (8, 10 or 16) with the width, precision (-1:
-// none) and RTFMT_* flags into pszBuf, which must hold at least 64 bytes.
-// Returns the length of the terminated text, at most 63.
+// Bytes a buffer for RTStrFmtNumber must hold: the 64 digits of a base-2
+// value, its sign and the terminator.
+inline constexpr size_t RTSTRFMT_NUMBER_BUF = 66;
+
+// Converts u64Value in uiBase (2 to 16; any other base means 10) with the
+// width, precision (-1: none) and RTFMT_* flags into pszBuf, which must hold
+// RTSTRFMT_NUMBER_BUF bytes. Padding and precision zeros never take the text
+// past 63 characters, so bases 8, 10 and 16 give at most 63; only the digits
+// of a base-2 value go further (sign and 64 digits, 65 characters). Returns
+// the length of the terminated text.
 int RTStrFmtNumber(char *pszBuf, uint64_t u64Value, unsigned uiBase, int cchWidth, int cchPrecision,
                    uint32_t fFlags);
 // As RTStrFmtNumber into a buffer of cbBuf bytes (flag bits from RTFMT_8BIT up

@@ -7,15 +7,6 @@
 
 #include <pryx/win.h>
 
-namespace {
-
-bool IsTerminatedWithin(const char *pch, size_t cb)
-{
-    return __builtin_memchr(pch, '\0', cb) != nullptr;
-}
-
-} // namespace
-
 int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
 {
     *ppvData = nullptr;
@@ -54,12 +45,8 @@ const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPac
         ShowError("Internal error: Could not find package header #%u: %Rrc", iPackage, rc);
         return nullptr;
     }
-    // The names are read within their fields only: a header that is short or
-    // whose names run past their fields would make the reads leave the record.
-    auto const *pHdr = static_cast<const PackageHeader *>(pv);
-    if (   cb < sizeof(PackageHeader)
-        || !IsTerminatedWithin(pHdr->resourceName, sizeof(pHdr->resourceName))
-        || !IsTerminatedWithin(pHdr->fileName, sizeof(pHdr->fileName)))
+    const PackageHeader *pHdr = CheckPackageHeader(pv, cb);
+    if (!pHdr)
     {
         ShowError("Internal error: Package header #%u is malformed", iPackage);
         return nullptr;

@@ -29,6 +29,16 @@ struct PackageHeader
 };
 static_assert(sizeof(PackageHeader) == 256);
 
+// Reads the package count of the cbData bytes of a "MANIFEST" resource into
+// *pcPackages. ERR_INVALID_PARAMETER (and a count of 0) when they are fewer
+// than a manifest's 16; the magic is not looked at.
+int ParsePackageManifest(const void *pvData, size_t cbData, unsigned *pcPackages);
+
+// The cbData bytes at pvData as a package header, used in place, or null when
+// they are fewer than a header's 256 or a name is not terminated within its
+// field.
+const PackageHeader *CheckPackageHeader(const void *pvData, size_t cbData);
+
 // Finds the RT_RCDATA resource pszName of the executable. On success *ppvData
 // points at its bytes (valid until the process ends, never freed) and
 // *pcbData, when asked for, holds its size. Shows nothing; returns

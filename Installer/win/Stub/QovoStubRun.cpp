@@ -114,10 +114,14 @@ int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, Splash
                       CleanupRecord *pDirRecord)
 {
     const void *pvManifest = nullptr;
-    int rcStatus = pEnv->pfnFindResource("MANIFEST", &pvManifest, nullptr);
+    size_t cbManifest = 0;
+    int rcStatus = pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest);
     if (RT_FAILURE(rcStatus))
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
-    unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
+    unsigned cPackages = 0;
+    rcStatus = ParsePackageManifest(pvManifest, cbManifest, &cPackages);
+    if (RT_FAILURE(rcStatus))
+        return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
 
     int rc = ExtractPackages(pEnv, cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
     if (rc == RTEXITCODE_SUCCESS)
@@ -184,9 +188,11 @@ int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pE
         return RTEXITCODE_FAILURE;
 
     const void *pvManifest = nullptr;
-    if (RT_FAILURE(pEnv->pfnFindResource("MANIFEST", &pvManifest, nullptr)))
+    size_t cbManifest = 0;
+    unsigned cPackages = 0;
+    if (   RT_FAILURE(pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest))
+        || RT_FAILURE(ParsePackageManifest(pvManifest, cbManifest, &cPackages)))
         return RTEXITCODE_SUCCESS;   // reported where the manifest is read
-    unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
     for (unsigned i = 0; i < cPackages; i++)
     {
         const PackageHeader *pHdr = FindPackageHeader(pEnv, i);

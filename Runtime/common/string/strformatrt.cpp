@@ -93,7 +93,7 @@ void rtFmtOutHex2(RTSTRFMTOUT &Out, uint8_t b)
 
 void rtFmtOutNum(RTSTRFMTOUT &Out, uint64_t u64, unsigned uiBase, int cchWidth, uint32_t fFlags)
 {
-    char szNum[RTSTRFMT_NUM_BUF];
+    char szNum[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtNumber(szNum, u64, uiBase, cchWidth, -1, fFlags);
     rtFmtOutPut(Out, szNum, (size_t)cch);
 }
@@ -112,7 +112,7 @@ size_t rtFmtText(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char *psz)
 size_t rtFmtNumber(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, uint64_t u64, unsigned uiBase, int cchWidth,
                    int cchPrecision, uint32_t fFlags)
 {
-    char szNum[RTSTRFMT_NUM_BUF];
+    char szNum[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtNumber(szNum, u64, uiBase, cchWidth, cchPrecision, fFlags);
     return pfnOutput(pvArgOutput, szNum, (size_t)cch);
 }
@@ -372,14 +372,14 @@ size_t rtFmtUuid(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const uint8_t *pab)
 
 size_t rtFmtDecimalSigned(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, int rc)
 {
-    char szNum[RTSTRFMT_NUM_BUF];
+    char szNum[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtU32(szNum, sizeof(szNum), (uint32_t)rc, 10, -1, -1, RTFMT_SIGNED);
     return pfnOutput(pvArgOutput, szNum, (size_t)cch);
 }
 
 size_t rtFmtHex32(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, uint32_t u32)
 {
-    char szNum[RTSTRFMT_NUM_BUF];
+    char szNum[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtU32(szNum, sizeof(szNum), u32, 16, -1, -1, RTFMT_SPECIAL);
     return pfnOutput(pvArgOutput, szNum, (size_t)cch);
 }
