@@ -24,19 +24,30 @@ def fail(message):
     sys.exit(1)
 
 
-def checksum(data, off_checksum):
-    """The PE image checksum: a 16-bit folded sum of the file's words
-    (the checksum field counted as zero) plus the file length."""
-    words = array.array("H", data + b"\0" * (len(data) & 1))
-    if sys.byteorder != "little":
-        words.byteswap()
-    total = sum(words)
-    # The checksum field's two words were counted; take them out again.
-    lo, hi = struct.unpack_from("<HH", data, off_checksum)
+def word_sum(data):
+    """Sum of the little-endian 16-bit words of data (even length), taken in
+    slices so that a large image needs no second copy."""
+    total = 0
+    view = memoryview(data)
+    for start in range(0, len(view), 1 << 24):
+        words = array.array("H")
+        words.frombytes(view[start:start + (1 << 24)])
+        if sys.byteorder != "little":
+            words.byteswap()
+        total += sum(words)
+    return total
+
+
+def checksum(pieces, off_checksum, head):
+    """The PE image checksum of the file made of pieces (each of even
+    length; head is the first and holds the checksum field, which counts as
+    zero): a 16-bit folded sum of the file's words plus its length."""
+    total = sum(word_sum(p) for p in pieces)
+    lo, hi = struct.unpack_from("<HH", head, off_checksum)
     total -= lo + hi
     while total >> 16:
         total = (total & 0xFFFF) + (total >> 16)
-    return (total + len(data)) & 0xFFFFFFFF
+    return (total + sum(len(p) for p in pieces)) & 0xFFFFFFFF
 
 
 def main():
@@ -44,7 +55,7 @@ def main():
         fail("usage: pealign.py <image.exe>")
     path = sys.argv[1]
     with open(path, "rb") as f:
-        data = bytearray(f.read())
+        data = f.read()
     if data[:2] != b"MZ":
         fail(f"{path} is not a PE image")
     off_pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -78,17 +89,22 @@ def main():
     pad = -off_raw % PAGE
     if not pad:
         return
+    head = bytearray(data[:off_raw])
     for h in headers:
-        cb_raw, off = struct.unpack_from("<II", data, h + 16)
+        cb_raw, off = struct.unpack_from("<II", head, h + 16)
         if cb_raw and off >= off_raw:
-            struct.pack_into("<I", data, h + 20, off + pad)
+            struct.pack_into("<I", head, h + 20, off + pad)
     if off_symbols >= off_raw:
-        struct.pack_into("<I", data, off_coff + 8, off_symbols + pad)
-    data[off_raw:off_raw] = bytes(pad)
-    if struct.unpack_from("<I", data, off_checksum)[0]:
-        struct.pack_into("<I", data, off_checksum, checksum(bytes(data), off_checksum))
+        struct.pack_into("<I", head, off_coff + 8, off_symbols + pad)
+    rest = memoryview(data)[off_raw:]
+    if len(rest) % 2:
+        fail(f"{path} has an odd length")
+    if struct.unpack_from("<I", head, off_checksum)[0]:
+        struct.pack_into("<I", head, off_checksum, checksum([head, bytes(pad), rest], off_checksum, head))
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(head)
+        f.write(bytes(pad))
+        f.write(rest)
 
 
 if __name__ == "__main__":
