@@ -5,7 +5,10 @@ if(WIN32)
   # Everything that goes into QovoStub.exe is freestanding: no C or C++ runtime.
   set(PRYX_FREESTANDING_FLAGS
       -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-      -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse)
+      -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse
+      # Size over speed everywhere but where a unit asks otherwise; one
+      # section per function, so that the link drops what nothing calls.
+      -Os -ffunction-sections)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   set(PRYX_TEST_LINK_FLAGS -static -fstack-protector-strong)
   set(PRYX_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
@@ -54,7 +57,8 @@ function(pryx_link_nocrt_exe target)
   cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "${L_LIBS}")
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
-                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
+                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none
+                      -Wl,--gc-sections)
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's
   # UTF-16 conversion and argument splitting the other way).
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,pryx-nocrt,pryx>" kernel32 ntdll advapi32)

@@ -18,6 +18,11 @@ MANIFEST_MAGIC = b"QovoInstV1"
 HEADER_SIZE = 256
 RESOURCE_NAME_FIELD = 28
 FILE_NAME_FIELD = 224
+# The packages are part of the stub's image, which Windows maps in one piece
+# into the 32-bit process; on a 32-bit host the process has 2 GiB, shared
+# with the system DLLs, the heap and the stacks. 1 GiB of packages leaves
+# room for all of them there.
+MAX_PAYLOAD = 1 << 30
 
 
 def fail(message):
@@ -102,6 +107,10 @@ def main():
     if len(args.package) > 255:
         fail("at most 255 packages fit the manifest's count")
     packages = [parse_package(p, args.test_allow_empty) for p in args.package]
+    payload = sum(os.path.getsize(p[1]) for p in packages)
+    if payload > MAX_PAYLOAD:
+        fail(f"the packages come to {payload} bytes; a stub carries at most {MAX_PAYLOAD} bytes (1 GiB), "
+             "because its whole image must fit into the address space of a 32-bit process")
     names = [p[2].lower() for p in packages]
     if len(set(names)) != len(names):
         fail("two packages have the same file name")

@@ -27,9 +27,14 @@ qovo_add_stub(stub-otherarch PACKAGES arm64=${fx}/Arm.msi)
 qovo_add_stub(stub-badcount PACKAGES any=${fx}/data.cab MKSTUBRES_ARGS --test-manifest-count 3)
 qovo_add_stub(stub-empty PACKAGES any=${fx}/empty.cab MKSTUBRES_ARGS --test-allow-empty)
 qovo_add_stub(stub-suffix PACKAGES any=${fx}/notes.txt)
+# The demo product in an image that loads above 2 GiB, where only a
+# large-address-aware program may be: every address the extraction uses
+# (the image, its resources) has the top bit set.
+qovo_add_stub(stub-high PACKAGES ${QOVO_DEMO_PACKAGES})
+target_link_options(stub-high PRIVATE -Wl,--image-base,0xa0000000)
 
 qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
-  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix)
+  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix stub-high)
 
 # The same suite on a 32-bit Windows: a prefix of its own made with
 # WINEARCH=win32, where only the Win32Host tests do anything.

@@ -116,6 +116,22 @@ TEST_F(Stub, ExtractToNewPath)
     EXPECT_EQ(ReadFileBytes(dir + L"\\common.cab").substr(0, 4), "MSCF");
 }
 
+TEST_F(Stub, ExtractFromAnImageAbove2GiB)
+{
+    std::wstring low = tmp + L"\\low";
+    std::wstring high = tmp + L"\\high";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--extract", L"--path", low });
+    ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
+    r = RunStub("QOVO_STUB_STUB_HIGH", { L"--silent", L"--extract", L"--path", high });
+    ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
+    for (const wchar_t *name : { kAmd64Msi, kArm64Msi, L"common.cab" })
+    {
+        std::string const bytes = ReadFileBytes(low + L"\\" + name);
+        EXPECT_FALSE(bytes.empty()) << Narrow(name);
+        EXPECT_EQ(ReadFileBytes(high + L"\\" + name), bytes) << Narrow(name);
+    }
+}
+
 TEST_F(Stub, InstallIntoExistingPathKeepsTheDirectory)
 {
     std::wstring dir = tmp + L"\\existing";

@@ -317,6 +317,14 @@ TEST(NoCrtCompilerHelpers, MemoryFunctions)
     EXPECT_EQ(Res.strOut, "mem errors=0\r\n");
 }
 
+TEST(NoCrtCompilerHelpers, MemoryFunctionsOverAlignmentsAndLengths)
+{
+    ChildResult const Res = RunNoCrt(L"memsizes");
+    ASSERT_TRUE(Res.fStarted);
+    EXPECT_EQ(Res.dwExitCode, 0u) << Res.strOut;
+    EXPECT_EQ(Res.strOut, "memsizes errors=0\r\n");
+}
+
 TEST(NoCrtCompilerHelpers, StackProbeForLargeFrames)
 {
     ChildResult const Res = RunNoCrt(L"bigframe");
