@@ -53,7 +53,8 @@ def stream_offsets(data):
         raise Fail("FAT larger than the header's list (not written by wixl)")
 
     def sector(n):
-        return 512 + n * size if size == 512 else size + n * size
+        # The header fills sector -1 (512 bytes, padded to a whole sector).
+        return (n + 1) * size
 
     fat = []
     for s in difat:

@@ -1,13 +1,13 @@
 # The Debian package of the SDK: it declares what it needs, and qovo-mkstub
 # from a scratch root it was unpacked into (dpkg -x) builds a stub that runs,
 # with the same bytes each time.
-#   cmake -DBUILD=<win build> -DWORK=<dir> -DWINE_RUN=<wine-run.sh>
+#   cmake -DBUILD=<win build> -DWORK=<dir> -DWINE_RUN=<wine-run.sh> -DCPACK=<cpack>
 #         -DMSI_AMD64= -DMSI_ARM64= -DCAB= -DCERT=<der> -P check-deb.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sdk-util.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-sdk_run("cpack -G DEB" cpack -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}/cpack)
+sdk_run("cpack -G DEB" ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}/cpack)
 file(GLOB deb ${WORK}/cpack/qovostub-sdk_*_all.deb)
 if(NOT deb)
   message(FATAL_ERROR "cpack made no qovostub-sdk_*_all.deb in ${WORK}/cpack")

@@ -32,7 +32,7 @@ add_test(NAME sdk.install.ExampleBuildsAndRuns
                  -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
                  -DOSSLSIGNCODE=${OSSLSIGNCODE} -P ${CMAKE_CURRENT_LIST_DIR}/check-example.cmake)
 add_test(NAME sdk.deb.MkstubFromScratchRoot
-         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
 # Both start a stub, which holds the installer's single-instance mutex.
 set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES
                      TIMEOUT 600 RESOURCE_LOCK qovostub)
