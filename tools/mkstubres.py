@@ -62,6 +62,14 @@ def check_splash(path):
         fail(f"splash '{path}' is not 8-bit RGBA (bit depth {depth}, colour type {colour})")
 
 
+def check_icon(path):
+    """Refuses an icon file that is not a Windows .ico (header 0, 1, a count)."""
+    with open(path, "rb") as f:
+        head = f.read(6)
+    if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1) or struct.unpack("<H", head[4:])[0] == 0:
+        fail(f"icon '{path}' is not a Windows .ico file")
+
+
 def der_element(data, at):
     """(content offset, end offset) of the DER element at AT, or None when it
     does not fit DATA."""
@@ -132,8 +140,8 @@ def parse_version(text):
 def check_inputs(package_specs, splash, icon, cert, version, manifest=None, strict=False, allow_empty=False):
     """Checks everything the stub will carry before anything is built.
     Returns (packages, version numbers); raises InputError on the first fault.
-    STRICT also checks the splash picture's format and the certificate's
-    encoding (test fixtures build stubs with broken ones on purpose)."""
+    STRICT also checks the formats of the splash picture and the icon and the
+    certificate's encoding (test fixtures build stubs with broken ones on purpose)."""
     numbers = parse_version(version)
     for what, path in (("splash", splash), ("icon", icon), ("certificate", cert), ("manifest", manifest)):
         if path is not None and not os.path.isfile(path):
@@ -150,6 +158,8 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
         seen[name.lower()] = path
     if strict and splash:
         check_splash(splash)
+    if strict and icon:
+        check_icon(icon)
     if strict and cert:
         check_der_certificate(cert)
     return packages, numbers
@@ -176,7 +186,8 @@ def generate():
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
     ap.add_argument("--out", help="output directory (without it, only check the inputs)")
     ap.add_argument("--strict", action="store_true",
-                    help="also refuse a splash that is not an 800 x 200 RGBA PNG and a certificate that is not DER")
+                    help="also refuse a splash that is not an 800 x 200 RGBA PNG, an icon that is not "
+                         "an .ico and a certificate that is not DER")
     # Knobs for test fixtures that must carry a broken container.
     ap.add_argument("--test-manifest-count", type=int, help=argparse.SUPPRESS)
     ap.add_argument("--test-allow-empty", action="store_true", help=argparse.SUPPRESS)

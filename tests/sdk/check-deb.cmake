@@ -2,7 +2,8 @@
 # from a scratch root it was unpacked into (dpkg -x) builds a stub that runs,
 # with the same bytes each time.
 #   cmake -DBUILD=<win build> -DWORK=<dir> -DWINE_RUN=<wine-run.sh> -DCPACK=<cpack>
-#         -DMSI_AMD64= -DMSI_ARM64= -DCAB= -DCERT=<der> -P check-deb.cmake
+#         -DMSI_AMD64= -DMSI_ARM64= -DCAB= -DCERT=<der> -DVERSION=a.b.c.d
+#         [-DSAME_AS=<exe the build made from these inputs>] -P check-deb.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sdk-util.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -36,13 +37,21 @@ foreach(run a b)
   sdk_run("qovo-mkstub from the unpacked package" ${CMAKE_COMMAND} -E env TMPDIR=${WORK}/tmp
           ${mkstub} -o ${WORK}/Setup-${run}.exe
           --package amd64=${MSI_AMD64} --package arm64=${MSI_ARM64} --package any=${CAB}
-          --cert ${CERT} --version 7.1.0.1234)
+          --cert ${CERT} --version ${VERSION})
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/Setup-a.exe ${WORK}/Setup-b.exe RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qovo-mkstub gave different bytes for the same inputs")
 endif()
-sdk_check_stub(${WORK}/Setup-a.exe ${WORK} "7\\.1\\.0r1234" ${MSI_AMD64} ${MSI_ARM64} ${CAB})
+# Built the way the build tree builds its own stub, so the bytes are the same.
+if(SAME_AS)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/Setup-a.exe ${SAME_AS} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qovo-mkstub's stub differs from ${SAME_AS}, built from the same inputs")
+  endif()
+endif()
+string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$" "\\1\\\\.\\2\\\\.\\3r\\4" shown ${VERSION})
+sdk_check_stub(${WORK}/Setup-a.exe ${WORK} "${shown}" ${MSI_AMD64} ${MSI_ARM64} ${CAB})
 file(GLOB left ${WORK}/tmp/* ${WORK}/*.partial)
 if(left)
   message(FATAL_ERROR "qovo-mkstub left ${left} behind")

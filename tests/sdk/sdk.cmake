@@ -31,8 +31,15 @@ add_test(NAME sdk.install.ExampleBuildsAndRuns
          COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/example -DEXAMPLE=${CMAKE_SOURCE_DIR}/examples/own-product
                  -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
                  -DOSSLSIGNCODE=${OSSLSIGNCODE} -P ${CMAKE_CURRENT_LIST_DIR}/check-example.cmake)
+# The demo build keeps its stub before signing: the packer must give the same
+# bytes from the same inputs.
+set(same_as)
+if(NOT QOVO_PACKAGES AND NOT QOVO_SPLASH AND NOT QOVO_ICON AND NOT QOVO_CERT AND EXISTS ${QOVO_SIGN_CERT_USED})
+  set(same_as -DSAME_AS=${QOVO_STUB_DIR}/QovoStub-unsigned.exe)
+endif()
 add_test(NAME sdk.deb.MkstubFromScratchRoot
-         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND}
+                 -DVERSION=${QOVO_VERSION} ${same_as} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
 # Both start a stub, which holds the installer's single-instance mutex.
 set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES
                      TIMEOUT 600 RESOURCE_LOCK qovostub)
