@@ -4,8 +4,15 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}/win
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-cmake --build "$build" --target QovoStub -j "$(nproc)"
+mkdir -p "$build"
+log="$build/demo-build.log"
+echo "== building QovoStub.exe around the demo product (log: $log)"
+if ! { cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" &&
+       cmake --build "$build" --target QovoStub -j "$(nproc)"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "demo: the build failed; the whole log is $log" >&2
+  exit 1
+fi
 
 export WINEPREFIX="$build/wineprefix"
 run() { "$top/tools/wine-run.sh" "$@"; }
@@ -30,5 +37,5 @@ printf '== exit code %d after %.1f s\n' "$rc" "$(echo "$(date +%s.%N) - $start" 
 echo "== what the Windows Installer knows about the demo product"
 query | grep -E 'DisplayName|DisplayVersion|Publisher|InstallLocation' || echo "   (not installed)"
 echo "== installed files"
-ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/"
+ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/" | sed 1d
 exit $rc
