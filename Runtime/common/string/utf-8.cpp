@@ -42,11 +42,15 @@ inline unsigned rtUtf8HighMask(RTUTF8V16 v)
     return (unsigned)__builtin_ia32_pmovmskb128(v);
 }
 
+// Each byte followed by a zero byte (punpcklbw / punpckhbw), written as a
+// shuffle that both GCC and clang turn into those instructions.
 inline void rtUtf8WidenAscii16(RTUTF8V16 v, RTUTF16 *pwsz)
 {
     RTUTF8V16 const vZero = {};
-    *(RTUTF16V8 *)pwsz = (RTUTF16V8)__builtin_ia32_punpcklbw128(v, vZero);
-    *(RTUTF16V8 *)(pwsz + 8) = (RTUTF16V8)__builtin_ia32_punpckhbw128(v, vZero);
+    *(RTUTF16V8 *)pwsz = (RTUTF16V8)__builtin_shufflevector(v, vZero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                                            6, 22, 7, 23);
+    *(RTUTF16V8 *)(pwsz + 8) = (RTUTF16V8)__builtin_shufflevector(v, vZero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                                  13, 29, 14, 30, 15, 31);
 }
 #endif
 
