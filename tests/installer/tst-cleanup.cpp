@@ -3,7 +3,6 @@
 // the nine seconds take none), quiet give-up for directories that still hold
 // foreign files, and one message for a file that cannot be deleted.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubMessages.h"
 
@@ -14,13 +13,6 @@
 
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 1;
-extern const unsigned g_uVersionMinor = 0;
-extern const unsigned g_uVersionBuild = 0;
-extern const unsigned g_uVersionRevision = 0;
 
 namespace {
 

@@ -2,7 +2,6 @@
 // or the message and exit code each one gives. The message functions are
 // replaced by ones that record what would have been shown.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/getopt.h>
@@ -14,13 +13,6 @@
 
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 7;
-extern const unsigned g_uVersionMinor = 1;
-extern const unsigned g_uVersionBuild = 4;
-extern const unsigned g_uVersionRevision = 1234;
 
 namespace {
 

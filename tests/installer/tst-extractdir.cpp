@@ -2,7 +2,6 @@
 // must still lead to the directory the run holds, whatever was done to the
 // path since; and the removal of a package whose extraction failed.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubMessages.h"
 #include "QovoStubExtract.h"
@@ -15,13 +14,6 @@
 #include <windows.h>
 
 #include <string>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 1;
-extern const unsigned g_uVersionMinor = 0;
-extern const unsigned g_uVersionBuild = 0;
-extern const unsigned g_uVersionRevision = 0;
 
 namespace {
 

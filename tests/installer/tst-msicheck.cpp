@@ -3,7 +3,6 @@
 // TMP and TEMP made absolute for the Installer.
 #include "QovoStub.h"
 #include "QovoStubMessages.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubMsi.h"
 #include "tst-errcapture.h"
 
@@ -12,13 +11,6 @@
 
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 1;
-extern const unsigned g_uVersionMinor = 0;
-extern const unsigned g_uVersionBuild = 0;
-extern const unsigned g_uVersionRevision = 0;
 
 namespace {
 

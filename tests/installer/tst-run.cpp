@@ -3,7 +3,6 @@
 // the exit-code rules of several packages and the tamper check run without
 // building a stub. Files are real, in a directory of the test's own.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
@@ -25,13 +24,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 1;
-extern const unsigned g_uVersionMinor = 0;
-extern const unsigned g_uVersionBuild = 0;
-extern const unsigned g_uVersionRevision = 0;
 
 namespace {
 
