@@ -29,7 +29,7 @@ if [ -z "${BENCH_STUB:-}" ]; then
         "-DQOVO_PACKAGES=any=$pkg" >/dev/null
   cmake --build "$work/build" --target QovoStub >/dev/null
 fi
-i686-w64-mingw32-g++-posix -O2 -static -municode -o "$work/writeread.exe" "$top/bench/extract/writeread.cpp"
+i686-w64-mingw32-g++-posix -O2 -static -municode -Wl,--large-address-aware -o "$work/writeread.exe" "$top/bench/extract/writeread.cpp"
 # The no-op program: nothing but its own entry point and ExitProcess.
 printf '%s\n' '__declspec(dllimport) void __stdcall ExitProcess(unsigned uExitCode);' \
               'void NoOpEntry(void) { ExitProcess(0); }' > "$work/noop.c"
@@ -78,7 +78,7 @@ clean() { rm -rf "$work/out-stub" "$work/out-floor" "$work/out-nsis"; mkdir -p "
 timed() {
   local t0 t1
   t0=$(date +%s.%N)
-  "$@"
+  "$@" || echo "bench: $* failed" >&2
   t1=$(date +%s.%N)
   echo "$t1 - $t0" | bc
 }
