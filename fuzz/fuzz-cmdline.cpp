@@ -88,8 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     }
     argv.push_back(nullptr);
 
-    g_fSilent = false;
-    g_cVerbosity = 0;
     std::unique_ptr<RunSettings> pSettings(new RunSettings);
     int const rc = ParseCommandLine((int)strs.size(), argv.data(), pSettings.get());
     FUZZ_CHECK(rc == -1 || rc == 0 || rc == 1 || rc == 2);
