@@ -26,7 +26,10 @@ if(WIN32)
   target_compile_definitions(pryx-platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   target_compile_options(pryx-freestanding INTERFACE
       -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-      -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse)
+      -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse
+      # Size over speed everywhere but where a unit asks otherwise; one
+      # section per function, so that the link drops what nothing calls.
+      -Os -ffunction-sections)
   # Every program names the Windows libraries it links: a program without a
   # C runtime takes none of CMake's default ones, and the test programs take
   # them from pryx-test-program.
@@ -38,7 +41,15 @@ if(WIN32)
 else()
   target_compile_options(pryx-freestanding INTERFACE -fno-exceptions -fno-rtti)
   target_compile_options(pryx-test-program INTERFACE -O0)
-  if(PRYX_SANITIZE)
+  if(PRYX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "PRYX_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++-14)")
+    endif()
+    # Every unit gets the fuzzer's coverage hooks; only the targets link its main.
+    target_compile_options(pryx-sanitize INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(pryx-sanitize INTERFACE -fsanitize=address,undefined)
+  elseif(PRYX_SANITIZE)
     target_compile_options(pryx-sanitize INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(pryx-sanitize INTERFACE -fsanitize=address,undefined)
@@ -53,12 +64,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/PryxTest.cmake)
 # no toolchain start files, our own entry point, no time stamp (so that two
 # builds from the same inputs give the same bytes), and only the system
 # libraries named here in its import table. Its own sources are compiled
-# freestanding.
+# freestanding. LIBS are static libraries of the program's own, linked
+# before the runtime.
 function(pryx_link_nocrt_exe target)
-  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "${L_LIBS}")
   target_link_libraries(${target} PRIVATE pryx-warnings pryx-platform pryx-freestanding)
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
-                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
+                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none
+                      -Wl,--gc-sections)
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's
   # UTF-16 conversion and argument splitting the other way).
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,pryx-nocrt,pryx>" kernel32 ntdll advapi32)

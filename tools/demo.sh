@@ -6,8 +6,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$top/build}
 build=$BUILD_DIR/win-i686
 cd "$top"
-cmake --preset win-i686 >/dev/null
-cmake --build --preset win-i686 --target QovoStub -j "$(nproc)"
+mkdir -p "$build"
+log="$build/demo-build.log"
+echo "== building QovoStub.exe around the demo product (log: $log)"
+if ! { cmake --preset win-i686 && cmake --build --preset win-i686 --target QovoStub -j "$(nproc)"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "demo: the build failed; the whole log is $log" >&2
+  exit 1
+fi
 
 export WINEPREFIX="$build/wineprefix"
 run() { "$top/tools/wine-run.sh" "$@"; }
@@ -32,5 +38,5 @@ printf '== exit code %d after %.1f s\n' "$rc" "$(echo "$(date +%s.%N) - $start" 
 echo "== what the Windows Installer knows about the demo product"
 query | grep -E 'DisplayName|DisplayVersion|Publisher|InstallLocation' || echo "   (not installed)"
 echo "== installed files"
-ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/"
+ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/" | sed 1d
 exit $rc

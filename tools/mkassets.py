@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the stub's default artwork: the application icon (ten sizes, 32 bits
-per pixel) and the 800 x 200 RGBA splash picture. Pure Python and fully
+per pixel, each stored as PNG) and the 800 x 200 RGBA splash picture. Pure Python and fully
 deterministic, so two builds give the same bytes."""
 import argparse
 import math
@@ -12,8 +12,40 @@ BLUE = (0x1F, 0x4E, 0x9A)
 NAVY = (0x00, 0x00, 0x64)
 
 
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def filter_rows(rows, width, kind):
+    """The rows under one PNG filter type, each led by its type byte."""
+    bpp = 4
+    out = bytearray()
+    prev = [0] * (width * 4)
+    for row in rows:
+        left = [0] * bpp + row[:-bpp]
+        upleft = [0] * bpp + prev[:-bpp]
+        if kind == 0:
+            cand = row
+        elif kind == 1:
+            cand = [(x - a) & 0xFF for x, a in zip(row, left)]
+        elif kind == 2:
+            cand = [(x - b) & 0xFF for x, b in zip(row, prev)]
+        elif kind == 3:
+            cand = [(x - ((a + b) >> 1)) & 0xFF for x, a, b in zip(row, left, prev)]
+        else:
+            cand = [(x - paeth(a, b, c)) & 0xFF for x, a, b, c in zip(row, left, prev, upleft)]
+        out.append(kind)
+        out += bytes(cand)
+        prev = row
+    return bytes(out)
+
+
 def png(width, height, rgba_rows):
-    raw = b"".join(b"\0" + bytes(row) for row in rgba_rows)
+    """An RGBA PNG; of the five filter types, the one that compresses best."""
+    rows = [list(row) for row in rgba_rows]
+    idat = min((zlib.compress(filter_rows(rows, width, kind), 9) for kind in range(5)), key=len)
 
     def chunk(kind, data):
         body = kind + data
@@ -21,7 +53,7 @@ def png(width, height, rgba_rows):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
 
 
 def coverage(d, edge):
@@ -54,15 +86,10 @@ def icon_image(n):
 def ico(sizes):
     entries, blobs = [], []
     for n in sizes:
+        # Every size as PNG (read by Windows Vista and later, which the
+        # manifest requires anyway): a tenth of the bytes of bitmaps.
         pixels = icon_image(n)
-        if n >= 256:
-            blob = png(n, n, [[v for p in row for v in p] for row in pixels])
-        else:
-            header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, 0, 0, 0, 0, 0)
-            xor = b"".join(bytes((p[2], p[1], p[0], p[3])) for row in reversed(pixels) for p in row)
-            mask_stride = ((n + 31) // 32) * 4
-            mask = b"\0" * (mask_stride * n)
-            blob = header + xor + mask
+        blob = png(n, n, [[v for p in row for v in p] for row in pixels])
         entries.append((n, blob))
     out = struct.pack("<HHH", 0, 1, len(entries))
     offset = 6 + 16 * len(entries)

@@ -11,6 +11,7 @@ other than the input files' own."""
 import argparse
 import os
 import re
+import struct
 import sys
 
 ARCH_CODES = {"any": 1, "x86": 2, "amd64": 3, "x86_64": 3, "arm64": 4}
@@ -18,11 +19,19 @@ MANIFEST_MAGIC = b"QovoInstV1"
 HEADER_SIZE = 256
 RESOURCE_NAME_FIELD = 28
 FILE_NAME_FIELD = 224
+# The packages are part of the stub's image, which Windows maps in one piece
+# into the 32-bit process; on a 32-bit host the process has 2 GiB, shared
+# with the system DLLs, the heap and the stacks. 1 GiB of packages leaves
+# room for all of them there.
+MAX_PAYLOAD = 1 << 30
+
+
+class InputError(Exception):
+    """An input that the stub cannot carry; the text says which and why."""
 
 
 def fail(message):
-    print(f"mkstubres: {message}", file=sys.stderr)
-    sys.exit(1)
+    raise InputError(message)
 
 
 def parse_package(spec, allow_empty=False):
@@ -43,6 +52,57 @@ def parse_package(spec, allow_empty=False):
     if any(c in name for c in '\\/:*?"<>|') or name in (".", ".."):
         fail(f"package file name '{name}' is not a plain Windows file name")
     return ARCH_CODES[arch.lower()], path, encoded
+
+
+def check_splash(path):
+    """Refuses a splash file that is not an 800 x 200 PNG, 8 bits per channel with alpha."""
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if len(head) < 33 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        fail(f"splash '{path}' is not a PNG picture")
+    width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
+    if (width, height) != (800, 200):
+        fail(f"splash '{path}' is {width} x {height} pixels, not 800 x 200")
+    if (depth, colour) != (8, 6):
+        fail(f"splash '{path}' is not 8-bit RGBA (bit depth {depth}, colour type {colour})")
+
+
+def check_icon(path):
+    """Refuses an icon file that is not a Windows .ico (header 0, 1, a count)."""
+    with open(path, "rb") as f:
+        head = f.read(6)
+    if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1) or struct.unpack("<H", head[4:])[0] == 0:
+        fail(f"icon '{path}' is not a Windows .ico file")
+
+
+def der_element(data, at):
+    """(content offset, end offset) of the DER element at AT, or None when it
+    does not fit DATA."""
+    if at + 2 > len(data):
+        return None
+    first = data[at + 1]
+    at += 2
+    if first < 0x80:
+        length = first
+    else:
+        count = first & 0x7F
+        if count == 0 or count > 4 or at + count > len(data):
+            return None
+        length = int.from_bytes(data[at:at + count], "big")
+        at += count
+    return (at, at + length) if at + length <= len(data) else None
+
+
+def check_der_certificate(path):
+    """Refuses a certificate file that is not one DER X.509 certificate: a
+    SEQUENCE that fills the file and starts with another SEQUENCE."""
+    with open(path, "rb") as f:
+        data = f.read()
+    outer = der_element(data, 0) if data[:1] == b"\x30" else None
+    if not outer or outer[1] != len(data) or data[outer[0]:outer[0] + 1] != b"\x30" \
+            or not der_element(data, outer[0]):
+        fail(f"certificate '{path}' is not a DER certificate (from PEM: "
+             "openssl x509 -in cert.pem -outform DER -out cert.der)")
 
 
 def header(arch, resource, file_name):
@@ -74,7 +134,55 @@ def write_if_changed(path, data):
         f.write(data)
 
 
+def parse_version(text):
+    """The four numbers of MAJOR.MINOR.BUILD.REVISION, each 0..65535."""
+    m = re.fullmatch(r"(\d{1,5})\.(\d{1,5})\.(\d{1,5})\.(\d{1,5})", text)
+    if not m or any(int(v) > 65535 for v in m.groups()):
+        fail(f"version '{text}' is not four numbers 0..65535 separated by dots")
+    return tuple(int(v) for v in m.groups())
+
+
+def check_inputs(package_specs, splash, icon, cert, version, manifest=None, strict=False, allow_empty=False):
+    """Checks everything the stub will carry before anything is built.
+    Returns (packages, version numbers); raises InputError on the first fault.
+    STRICT also checks the formats of the splash picture and the icon and the
+    certificate's encoding (test fixtures build stubs with broken ones on purpose)."""
+    numbers = parse_version(version)
+    for what, path in (("splash", splash), ("icon", icon), ("certificate", cert), ("manifest", manifest)):
+        if path is not None and not os.path.isfile(path):
+            fail(f"{what} file '{path}' does not exist")
+    if not package_specs:
+        fail("no package given")
+    if len(package_specs) > 255:
+        fail("at most 255 packages fit the manifest's count")
+    packages = [parse_package(p, allow_empty) for p in package_specs]
+    payload = sum(os.path.getsize(p[1]) for p in packages)
+    if payload > MAX_PAYLOAD:
+        fail(f"the packages come to {payload} bytes; a stub carries at most {MAX_PAYLOAD} bytes (1 GiB), "
+             "because its whole image must fit into the address space of a 32-bit process")
+    seen = {}
+    for (_, path, name) in packages:
+        if name.lower() in seen:
+            fail(f"packages '{seen[name.lower()]}' and '{path}' have the same file name")
+        seen[name.lower()] = path
+    if strict and splash:
+        check_splash(splash)
+    if strict and icon:
+        check_icon(icon)
+    if strict and cert:
+        check_der_certificate(cert)
+    return packages, numbers
+
+
 def main():
+    try:
+        generate()
+    except InputError as e:
+        print(f"mkstubres: {e}", file=sys.stderr)
+        sys.exit(1)
+
+
+def generate():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--package", action="append", default=[], metavar="ARCH=FILE",
                     help="a package, in install order (repeat)")
@@ -85,7 +193,10 @@ def main():
     ap.add_argument("--product-version", help="version text of the product (default: from --version)")
     ap.add_argument("--company", default="Qovolane", help="maker named in the version block")
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
-    ap.add_argument("--out", required=True, help="output directory")
+    ap.add_argument("--out", help="output directory (without it, only check the inputs)")
+    ap.add_argument("--strict", action="store_true",
+                    help="also refuse a splash that is not an 800 x 200 RGBA PNG, an icon that is not "
+                         "an .ico and a certificate that is not DER")
     # Knobs for test fixtures that must carry a broken container.
     ap.add_argument("--test-manifest-count", type=int, help=argparse.SUPPRESS)
     ap.add_argument("--test-allow-empty", action="store_true", help=argparse.SUPPRESS)
@@ -94,20 +205,12 @@ def main():
     ap.add_argument("--test-cleanup-wait-max", type=int, help=argparse.SUPPRESS)
     args = ap.parse_args()
 
-    m = re.fullmatch(r"(\d+)\.(\d+)\.(\d+)\.(\d+)", args.version)
-    if not m or any(int(v) > 65535 for v in m.groups()):
-        fail(f"version '{args.version}' is not four numbers 0..65535 separated by dots")
-    major, minor, build, revision = (int(v) for v in m.groups())
+    packages, (major, minor, build, revision) = check_inputs(
+        args.package, args.splash, args.icon, args.cert, args.version, args.manifest,
+        args.strict, args.test_allow_empty)
     product_version = args.product_version or f"{major}.{minor}.{build}r{revision}"
-    for path in (args.splash, args.icon, args.cert, args.manifest):
-        if not os.path.isfile(path):
-            fail(f"input file '{path}' does not exist")
-    if len(args.package) > 255:
-        fail("at most 255 packages fit the manifest's count")
-    packages = [parse_package(p, args.test_allow_empty) for p in args.package]
-    names = [p[2].lower() for p in packages]
-    if len(set(names)) != len(names):
-        fail("two packages have the same file name")
+    if not args.out:
+        return
 
     os.makedirs(args.out, exist_ok=True)
     count = len(packages) if args.test_manifest_count is None else args.test_manifest_count

@@ -76,7 +76,7 @@ int rtR3InitBody(uint32_t fFlags, int cArgs, char ***ppapszArgs, const char *psz
     if (pszProgramPath)
         rc = rtR3InitSetProgramPath(pszProgramPath);
     else
-        rc = rtProcInitExePath(g_rtProcExecPath.szPath, RTPROC_EXEC_PATH_MAX_GIVEN);
+        rc = rtProcInitExePath(g_rtProcExecPath.szPath, RTPROC_EXEC_PATH_MAX_GIVEN, nullptr);
     if (RT_FAILURE(rc))
         return rc;
     rtR3InitParseExecPath();

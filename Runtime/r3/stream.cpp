@@ -324,11 +324,7 @@ void rtStrmListUnlink(PRTSTREAM pStream)
     pStream->pPrev = nullptr;
 }
 
-struct RTSTRMMODE
-{
-    uint64_t fOpen;
-    bool fBinary;
-};
+} // namespace
 
 int rtStrmParseMode(const char *pszMode, RTSTRMMODE *pMode)
 {
@@ -398,8 +394,6 @@ int rtStrmParseMode(const char *pszMode, RTSTRMMODE *pMode)
     pMode->fBinary = fBinary;
     return SUCCESS;
 }
-
-} // namespace
 
 PRTSTREAM RTStdOutStream = &g_StdOut;
 PRTSTREAM RTStdErrStream = &g_StdErr;

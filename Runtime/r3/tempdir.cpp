@@ -44,7 +44,8 @@ static size_t rtDirTempFindXRun(const char *pszTemplate, size_t *poffRun)
     return offEnd - offStart;
 }
 
-int RTDirCreateTemp(char *pszTemplate, RTFMODE fMode)
+// Both front ends: with phDir the directory is created and opened at once.
+static int rtDirCreateTempCommon(char *pszTemplate, RTFMODE fMode, PRTDIR phDir)
 {
     size_t offRun = 0;
     size_t const cchRun = rtDirTempFindXRun(pszTemplate, &offRun);
@@ -65,7 +66,7 @@ int RTDirCreateTemp(char *pszTemplate, RTFMODE fMode)
                 }
                 pchRun[i] = g_szAlphabet[iChar];
             }
-            rc = RTDirCreate(pszTemplate, fMode, 0);
+            rc = phDir ? RTDirCreateOpen(phDir, pszTemplate, fMode, 0) : RTDirCreate(pszTemplate, fMode, 0);
             if (RT_SUCCESS(rc))
                 return rc;
             if (rc != ERR_ALREADY_EXISTS)
@@ -74,4 +75,16 @@ int RTDirCreateTemp(char *pszTemplate, RTFMODE fMode)
     }
     pszTemplate[0] = '\0';
     return rc;
+}
+
+int RTDirCreateTemp(char *pszTemplate, RTFMODE fMode)
+{
+    return rtDirCreateTempCommon(pszTemplate, fMode, nullptr);
+}
+
+int RTDirCreateTempOpen(char *pszTemplate, RTFMODE fMode, PRTDIR phDir)
+{
+    if (!RT_VALID_PTR(phDir))
+        return ERR_INVALID_POINTER;
+    return rtDirCreateTempCommon(pszTemplate, fMode, phDir);
 }

@@ -63,6 +63,22 @@ int RTPathQueryInfoEx(const char *pszPath, PRTOBJINFO pObjInfo, RTOBJADD enmAddA
 // Opens a directory and holds it: while the handle is open nobody can delete
 // or rename the directory. *ppDir is left untouched on failure.
 int RTDirOpen(PRTDIR ppDir, const char *pszPath);
+// Creates one directory as RTDirCreate does (same mode, access list, flags
+// and statuses) and opens it in the same call, so that the handle is known to
+// hold the directory this call created: from the first moment nobody can
+// delete or rename it until RTDirClose. *ppDir is left untouched on failure,
+// and no directory is left behind by a failure after the creation.
+int RTDirCreateOpen(PRTDIR ppDir, const char *pszPath, RTFMODE fMode, uint32_t fCreate);
+// RTDirCreateTemp (pryx/path.h) with the directory created and opened in
+// one step by RTDirCreateOpen: on success *phDir holds the directory that
+// pszTemplate now names. On failure *phDir is left untouched and
+// pszTemplate is emptied.
+int RTDirCreateTempOpen(char *pszTemplate, RTFMODE fMode, PRTDIR phDir);
+// Fills *pObjInfo for the directory that hDir holds, as RTFileQueryInfo
+// does for a file (RTOBJADD_UNIX gives its file ID, idNode). A handle that
+// is not valid, or one of an NT object-manager directory, gives
+// ERR_INVALID_HANDLE.
+int RTDirQueryInfo(RTDIR hDir, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
 // As RTDirOpen, with a filter kind (RTDIRFILTER_WINNT takes the final path
 // component as the filter) and open flags (RTDIR_F_*).
 int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, uint32_t fFlags);

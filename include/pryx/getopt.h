@@ -232,3 +232,21 @@ int RTGetOptArgvFromCmdLine(char ***ppapszArgv, int *pcArgs, const char *pszCmdL
 // one was made, the copy of the command line. Reordering the vector (as
 // RTGetOpt does) is allowed before the release. Null is ignored.
 void RTGetOptArgvFree(char **papszArgv);
+
+// Converts the text pszValue of an option by the type (RTOPT_REQ_*) and base
+// flags in fFlags into *pValue. On failure *pValue keeps what it held, except
+// that BadValue.pszValue names the text (ERR_GETOPT_INVALID_ARGUMENT_FORMAT)
+// or, for a word that is no boolean, psz does (ERR_GETOPT_UNKNOWN_OPTION); a
+// type or base the converter does not know gives ERR_INTERNAL_ERROR.
+typedef int RTOPTCONVERTFN(uint32_t fFlags, const char *pszValue, PRTOPTVALUE pValue);
+struct RTOPTVALUECONVERTER
+{
+    RTOPTCONVERTFN *pfnConvert;
+};
+// The converter RTGetOpt and RTGetOptFetchValue use. The runtime defines it
+// as {RTGetOptConvertAny}; a program whose options take nothing or a string
+// defines it as {RTGetOptConvertString} and so links none of the number,
+// address and boolean parsers (and the runtime's definition not at all).
+extern const RTOPTVALUECONVERTER g_RTGetOptValueConverter;
+RTOPTCONVERTFN RTGetOptConvertAny;     // every RTOPT_REQ_* type
+RTOPTCONVERTFN RTGetOptConvertString;  // RTOPT_REQ_STRING only

@@ -12,8 +12,9 @@ typedef RTRAND *PRTRAND;
 inline constexpr RTRAND NIL_RTRAND = nullptr;
 
 // A uniformly distributed number in [u32First, u32Last] from the process-wide
-// generator, which is created and seeded from the time-stamp counter on first
-// use. UINT32_MAX when the generator could not be created.
+// generator, which is created on first use and seeded from the system's
+// strong random source. UINT32_MAX when the generator could not be created
+// (no memory, or the random source failed).
 uint32_t RTRandU32Ex(uint32_t u32First, uint32_t u32Last);
 
 // Creates a Park-Miller (minimal standard) generator in its initial state.

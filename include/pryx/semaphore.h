@@ -59,7 +59,7 @@ constexpr bool RTSemWaitIsValidFlags(uint32_t fFlags)
 
 // Common results of the waits: SUCCESS, ERR_TIMEOUT, ERR_INTERRUPTED (only
 // without resumption), ERR_SEM_DESTROYED (destroyed while waiting),
-// ERR_SEM_OWNER_DIED, ERR_INTERNAL_ERROR_4 (unexpected system result).
+// ERR_SEM_OWNER_DIED, or the converted status of an unexpected system result.
 
 // Creates an auto-reset event, unsignalled. fFlags: RTSEMEVENT_FLAGS_*; other
 // bits give ERR_INVALID_PARAMETER. *phEventSem is NIL_RTSEMEVENT on failure.

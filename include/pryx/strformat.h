@@ -60,9 +60,16 @@ size_t RTStrFmtV(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTFMTTYPEFN pfnForm
 size_t RTStrFmt(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTFMTTYPEFN pfnFormat, void *pvArgFormat,
                 const char *pszFormat, ...);
 
-// Converts u64Value in uiBase (8, 10 or 16) with the width, precision (-1:
-// none) and RTFMT_* flags into pszBuf, which must hold at least 64 bytes.
-// Returns the length of the terminated text, at most 63.
+// Bytes a buffer for RTStrFmtNumber must hold: the 64 digits of a base-2
+// value, its sign and the terminator.
+inline constexpr size_t RTSTRFMT_NUMBER_BUF = 66;
+
+// Converts u64Value in uiBase (2 to 16; any other base means 10) with the
+// width, precision (-1: none) and RTFMT_* flags into pszBuf, which must hold
+// RTSTRFMT_NUMBER_BUF bytes. Padding and precision zeros never take the text
+// past 63 characters, so bases 8, 10 and 16 give at most 63; only the digits
+// of a base-2 value go further (sign and 64 digits, 65 characters). Returns
+// the length of the terminated text.
 int RTStrFmtNumber(char *pszBuf, uint64_t u64Value, unsigned uiBase, int cchWidth, int cchPrecision,
                    uint32_t fFlags);
 // As RTStrFmtNumber into a buffer of cbBuf bytes (flag bits from RTFMT_8BIT up
@@ -131,3 +138,35 @@ struct RTNETADDR
 typedef size_t (*RTFMTNAMEDTYPEFN)(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char *pszType,
                                    const void *pvValue, int cchWidth, int cchPrecision, uint32_t fFlags,
                                    void *pvUser);
+
+// The %R types come in families, each chosen by the letter after "%R" and
+// kept in a unit of its own. Handler of a family: *ppszFormat points at the
+// 'R' and is moved past the type; the arguments are taken from *pArgs; the
+// result is the sum of pfnOutput's results.
+typedef size_t RTSTRFMTRTFAMILYFN(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
+                                  int cchWidth, int cchPrecision, uint32_t fFlags, char chArgSize);
+struct RTSTRFMTRTFAMILY
+{
+    char chPrefix;                   // the letter after "%R"
+    RTSTRFMTRTFAMILYFN *pfnHandler;
+};
+struct RTSTRFMTRTFAMILIES
+{
+    const RTSTRFMTRTFAMILY *paFamilies;
+    size_t cFamilies;
+};
+// The families the format engine knows. The runtime defines this with every
+// family below; a program that defines it itself links only the families it
+// lists (and the runtime's definition not at all). A %R type of a family
+// that is not listed prints nothing and consumes no argument.
+extern const RTSTRFMTRTFAMILIES g_RTStrFmtRtFamilies;
+
+RTSTRFMTRTFAMILYFN rtStrFormatRtTypes;     // C G H I K R T U X: %RU32, %RX64, %RTbool, %RTuuid, ...
+RTSTRFMTRTFAMILYFN rtStrFormatRtStatus;    // r: %Rrc, %Rrs, %Rra, %Rrf
+RTSTRFMTRTFAMILYFN rtStrFormatRtWinError;  // w: %Rwc, %Rwa, %Rwf
+RTSTRFMTRTFAMILYFN rtStrFormatRtHex;       // h: %Rhxd, %Rhcb, %Rhrc, ...
+RTSTRFMTRTFAMILYFN rtStrFormatRtEscaped;   // M: %RMpa, %RMes, %RMjs, ...
+RTSTRFMTRTFAMILYFN rtStrFormatRtNames;     // b: %Rbn, %Rbls
+RTSTRFMTRTFAMILYFN rtStrFormatRtFunction;  // f: %Rfn
+RTSTRFMTRTFAMILYFN rtStrFormatRtCpuReg;    // A: %RAx86[cr0], %RAx86[cr4]
+RTSTRFMTRTFAMILYFN rtStrFormatRtTime;      // D: %RDtimespec

@@ -110,6 +110,13 @@ std::wstring BuildEnvironment(const RunOptions &opts)
         if (!value.empty())
             vars.push_back(prefix + value);
     }
+    for (auto const &name : opts.emptyEnv)
+    {
+        std::wstring prefix = name + L"=";
+        for (auto it = vars.begin(); it != vars.end();)
+            it = _wcsnicmp(it->c_str(), prefix.c_str(), prefix.size()) == 0 ? vars.erase(it) : it + 1;
+        vars.push_back(prefix);
+    }
     std::wstring block;
     for (auto const &v : vars)
         block += v + L'\0';
@@ -151,7 +158,8 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
     // A GUI program started from a console has no console of its own; Wine
     // would otherwise hand it the test's.
     BOOL fOk = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                              CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
+                              CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS
+                                  | (opts.beforeStart ? CREATE_SUSPENDED : 0),
                               env.data(), opts.cwd.empty() ? nullptr : opts.cwd.c_str(), &si, &pi);
     CloseHandle(hOutW);
     CloseHandle(hErrW);
@@ -161,6 +169,11 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
         CloseHandle(hErrR);
         res.err = "CreateProcessW failed: " + std::to_string(GetLastError());
         return res;
+    }
+    if (opts.beforeStart)
+    {
+        opts.beforeStart();
+        ResumeThread(pi.hThread);
     }
     std::thread tOut(Drain, hOutR, &res.out);
     std::thread tErr(Drain, hErrR, &res.err);

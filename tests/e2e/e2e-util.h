@@ -39,6 +39,10 @@ struct RunOptions
     // waits for the process to end.
     std::function<void(HANDLE hProcess, DWORD pid)> whileRunning;
     bool rawCommandLine = false;     // args[0] is the whole command line tail
+    std::vector<std::wstring> emptyEnv;   // variables defined with an empty value
+    // Called while the process is created but has not run yet (it is
+    // started suspended and resumed after the call).
+    std::function<void()> beforeStart;
 };
 
 struct RunResult

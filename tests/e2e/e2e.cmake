@@ -19,18 +19,18 @@ set(QOVO_E2E_FIXTURES ${CMAKE_CURRENT_LIST_DIR}/fixtures)
 set(QOVO_E2E_OUT ${CMAKE_BINARY_DIR}/e2e)
 file(MAKE_DIRECTORY ${QOVO_E2E_OUT})
 
-# qovo_add_e2e(<name> SOURCES ... [STUBS target...] [LOCKS lock...])
+# qovo_add_e2e(<name> SOURCES ... [STUBS target...] [LOCKS lock...] [PROPERTIES name value...])
 # The program e2e_<name>, registered as the test e2e.<name>, holding LOCKS
-# (by default all of the above) while it runs. The tests find the stubs and
-# their scratch area through QOVO_BUILD_DIR.
+# (by default all of the above) while it runs, with PROPERTIES besides. The
+# tests find the stubs and their scratch area through QOVO_BUILD_DIR.
 function(qovo_add_e2e name)
-  cmake_parse_arguments(E "" "" "SOURCES;STUBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(E "" "" "SOURCES;STUBS;LOCKS;PROPERTIES" ${ARGN})
   if(NOT DEFINED E_LOCKS)
     set(E_LOCKS qovostub display)
   endif()
   set(tgt e2e_${name})
   add_executable(${tgt} ${E_SOURCES})
-  target_link_libraries(${tgt} PRIVATE qovo-e2e-util gtest_main)
+  target_link_libraries(${tgt} PRIVATE qovo-e2e-util pryx-gtest-main-win)
   add_dependencies(${tgt} QovoStub ${E_STUBS})
   set(props ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
   # The programs behind the locks make the longest chain of the run: first
@@ -38,7 +38,7 @@ function(qovo_add_e2e name)
   foreach(lock ${E_LOCKS})
     list(APPEND props RESOURCE_LOCK ${lock} COST 1000)
   endforeach()
-  pryx_add_gtest(${tgt} NAME e2e.${name} PROPERTIES ${props})
+  pryx_add_gtest(${tgt} NAME e2e.${name} PROPERTIES ${props} ${E_PROPERTIES})
 endfunction()
 
 file(GLOB e2e_cmake CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst-*.cmake)

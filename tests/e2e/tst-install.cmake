@@ -33,8 +33,14 @@ qovo_add_stub(stub-suffix PACKAGES any=${fx}/notes.txt)
 get_target_property(demo_packages qovo-demo-packages QOVO_PACKAGES)
 qovo_add_stub(stub-logging PACKAGES ${demo_packages} MKSTUBRES_ARGS --test-cleanup-wait-max 20)
 
+# The demo product in an image that loads above 2 GiB, where only a
+# large-address-aware program may be: every address the extraction uses
+# (the image, its resources) has the top bit set.
+qovo_add_stub(stub-high PACKAGES ${demo_packages})
+target_link_options(stub-high PRIVATE -Wl,--image-base,0xa0000000)
+
 qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
-  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix stub-logging
+  STUBS stub-reboot stub-fail stub-prop stub-otherarch stub-badcount stub-empty stub-suffix stub-logging stub-high
   LOCKS qovostub)
 
 # The same suite on a 32-bit Windows: a prefix of its own made with

@@ -100,6 +100,22 @@ TEST_F(Stub, ExtractToNewPath)
     EXPECT_EQ(ReadFileBytes(dir + L"\\common.cab").substr(0, 4), "MSCF");
 }
 
+TEST_F(Stub, ExtractFromAnImageAbove2GiB)
+{
+    std::wstring low = tmp + L"\\low";
+    std::wstring high = tmp + L"\\high";
+    RunResult r = RunStub("QOVO_STUB", { L"--silent", L"--extract", L"--path", low });
+    ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
+    r = RunStub("QOVO_STUB_STUB_HIGH", { L"--silent", L"--extract", L"--path", high });
+    ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
+    for (const wchar_t *name : { kAmd64Msi, kArm64Msi, L"common.cab" })
+    {
+        std::string const bytes = ReadFileBytes(low + L"\\" + name);
+        EXPECT_FALSE(bytes.empty()) << Narrow(name);
+        EXPECT_EQ(ReadFileBytes(high + L"\\" + name), bytes) << Narrow(name);
+    }
+}
+
 TEST_F(Stub, InstallIntoExistingPathKeepsTheDirectory)
 {
     std::wstring dir = tmp + L"\\existing";
@@ -200,6 +216,40 @@ TEST_F(Stub, ExtractedFilesAreReadableButNotWritableWhileHeld)
     EXPECT_EQ(msg, L"Files were extracted to: " + dir);
     EXPECT_EQ(errWrite, (DWORD)ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(fRead);
+}
+
+// The directory a run creates is held from its creation: while the run
+// shows its box, another process can neither rename nor delete it, for the
+// random temporary directory and a new --path alike.
+TEST_F(Stub, NewExtractionDirectoryCannotBeRenamedWhileHeld)
+{
+    for (bool fNewPath : { false, true })
+    {
+        std::wstring const newPath = tmp + L"\\new path";
+        std::wstring dir;
+        DWORD errRename = 0, errRemove = 0;
+        RunOptions o = Opts();
+        o.whileRunning = [&](HANDLE, DWORD pid) {
+            HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
+            ASSERT_NE(hwnd, nullptr);
+            std::vector<std::wstring> dirs = ListDir(tmp);
+            ASSERT_EQ(dirs.size(), 1u);
+            dir = tmp + L"\\" + dirs[0];
+            errRename = MoveFileExW(dir.c_str(), (tmp + L"\\swapped").c_str(), 0) ? 0 : GetLastError();
+            errRemove = RemoveDirectoryW(dir.c_str()) ? 0 : GetLastError();
+            PressOk(hwnd);
+        };
+        std::vector<std::wstring> args;
+        if (fNewPath)
+            args = { L"--path", newPath };
+        RunResult r = RunProgram(StubFromEnv("QOVO_STUB_STUB_SUFFIX"), args, o);
+        EXPECT_EQ(r.exitCode, 1u) << fNewPath;   // the box is the suffix error
+        if (fNewPath)
+            EXPECT_EQ(dir, newPath);
+        EXPECT_EQ(errRename, (DWORD)ERROR_SHARING_VIOLATION) << fNewPath;
+        EXPECT_EQ(errRemove, (DWORD)ERROR_SHARING_VIOLATION) << fNewPath;
+        EXPECT_TRUE(ListDir(tmp).empty()) << fNewPath;
+    }
 }
 
 TEST_F(Stub, CleanupRetriesAHeldFileThenReports)

@@ -3,8 +3,8 @@
 // the nine seconds take none), quiet give-up for directories that still hold
 // foreign files, and one message for a file that cannot be deleted.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubCleanup.h"
+#include "QovoStubMessages.h"
 
 #include <pryx/stream.h>
 
@@ -13,14 +13,6 @@
 
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 1;
-extern const unsigned g_uVersionMinor = 0;
-extern const unsigned g_uVersionBuild = 0;
-extern const unsigned g_uVersionRevision = 0;
-extern const unsigned g_cMsCleanupWaitMax = ~0u;
 
 namespace {
 
@@ -37,7 +29,7 @@ class Cleanup : public testing::Test
 protected:
     void SetUp() override
     {
-        g_fSilent = true;   // messages go to standard error, which the test reads back
+        BindMessageMode(&fSilent);   // messages go to standard error, which the test reads back
         char szTmp[MAX_PATH];
         GetTempPathA(sizeof(szTmp), szTmp);
         dir = std::string(szTmp) + "qovo-cleanup-" + std::to_string(GetCurrentProcessId()) + "-"
@@ -87,6 +79,7 @@ protected:
     }
     std::string dir, errLog;
     PRTSTREAM pErr = nullptr, pSavedErr = nullptr;
+    bool fSilent = true;
 };
 
 bool Exists(const std::string &path)

@@ -2,7 +2,6 @@
 // or the message and exit code each one gives. The message functions are
 // replaced by ones that record what would have been shown.
 #include "QovoStub.h"
-#include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/getopt.h>
@@ -14,13 +13,6 @@
 
 #include <string>
 #include <vector>
-
-extern const CertificateEntry g_aCertificates[] = { { nullptr, 0 } };
-extern const unsigned g_cCertificates = 0;
-extern const unsigned g_uVersionMajor = 7;
-extern const unsigned g_uVersionMinor = 1;
-extern const unsigned g_uVersionBuild = 4;
-extern const unsigned g_uVersionRevision = 1234;
 
 namespace {
 
@@ -89,11 +81,9 @@ struct Parsed
     std::vector<Shown> shown;
 };
 
-Parsed Parse(std::vector<std::string> args, bool fSilentBefore = false)
+Parsed Parse(std::vector<std::string> args)
 {
     g_shown.clear();
-    g_fSilent = fSilentBefore;
-    g_cVerbosity = 0;
     args.insert(args.begin(), "QovoStub.exe");
     std::vector<char *> argv;
     for (auto &a : args)
@@ -159,8 +149,8 @@ TEST(CommandLine, Defaults)
     EXPECT_FALSE(p.settings.ignoreReboot);
     EXPECT_STREQ(p.settings.extractionDir, "");
     EXPECT_STREQ(p.settings.msiLogFile, "");
-    EXPECT_FALSE(g_fSilent);
-    EXPECT_EQ(g_cVerbosity, 0);
+    EXPECT_FALSE(p.settings.silent);
+    EXPECT_EQ(p.settings.verbosity, 0);
 }
 
 TEST(CommandLine, FlagsInEveryForm)
@@ -169,11 +159,11 @@ TEST(CommandLine, FlagsInEveryForm)
                        "--no-install-timestamp-ca", "--force-install-timestamp-ca" });
     ASSERT_EQ(p.rcExit, -1);
     EXPECT_TRUE(p.settings.extractOnly);
-    EXPECT_TRUE(g_fSilent);
+    EXPECT_TRUE(p.settings.silent);
     EXPECT_FALSE(p.settings.installCertificate);
     EXPECT_TRUE(p.settings.enableLogging);
     EXPECT_TRUE(p.settings.ignoreReboot);
-    EXPECT_EQ(g_cVerbosity, 2);
+    EXPECT_EQ(p.settings.verbosity, 2);
     EXPECT_STREQ(p.settings.msiParameters, "");
 }
 

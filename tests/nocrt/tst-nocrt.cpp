@@ -343,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     NoCrtCompilerHelpers, NoCrtRun,
     testing::Values(NoCrtCase{ "SixtyFourBitDivision", L"div", 0u, "div errors=0\r\n", {} },
                     NoCrtCase{ "MemoryFunctions", L"mem", 0u, "mem errors=0\r\n", {} },
+                    NoCrtCase{ "MemoryFunctionsOverAlignmentsAndLengths", L"memsizes", 0u, "memsizes errors=0\r\n", {} },
                     NoCrtCase{ "StackProbeForLargeFrames", L"bigframe", 0u, "bigframe=72\r\n", {} }),
     CaseName);
 

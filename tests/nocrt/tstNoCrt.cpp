@@ -11,7 +11,7 @@
 
 #include "internal/initterm.h"
 #include "internal/nocrt.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace
 {
@@ -227,6 +227,122 @@ int tstModeMem(void)
     return cErrors ? 1 : 0;
 }
 
+// Lengths around every block size the memory functions switch at (4, 8, 16,
+// 64, the string-instruction threshold) and every alignment of both sides.
+constexpr unsigned g_acbMemLengths[] = { 0,  1,  2,  3,  4,  5,  7,  8,  9,  12,  15,   16,   17,   31,  32,
+                                         33, 47, 48, 63, 64, 65, 79, 80, 127, 128, 129, 255, 1000, 2047, 2048, 2049, 4099 };
+uint8_t g_abMemA[4160];
+uint8_t g_abMemB[4160];
+
+// A byte pattern that differs from position to position and from its shift.
+inline uint8_t tstMemByte(unsigned i, unsigned uSeed)
+{
+    return (uint8_t)(i * 7 + uSeed * 13 + (i >> 8));
+}
+
+int tstRefCompare(const uint8_t *pb1, const uint8_t *pb2, size_t cb)
+{
+    for (size_t i = 0; i < cb; i++)
+        if (pb1[i] != pb2[i])
+            return pb1[i] < pb2[i] ? -1 : 1;
+    return 0;
+}
+
+int tstSign(int i)
+{
+    return i < 0 ? -1 : i > 0 ? 1 : 0;
+}
+
+unsigned tstMemCopyAndFill(unsigned cb, unsigned offDst, unsigned offSrc)
+{
+    unsigned cErrors = 0;
+    for (unsigned i = 0; i < sizeof(g_abMemA); i++)
+    {
+        g_abMemA[i] = tstMemByte(i, 1);
+        g_abMemB[i] = 0xEE;
+    }
+    __builtin_memcpy(tstOpaque(&g_abMemB[16 + offDst]), tstOpaque(&g_abMemA[16 + offSrc]), tstOpaque((size_t)cb));
+    for (unsigned i = 0; i < sizeof(g_abMemB); i++)
+    {
+        bool const fIn = i >= 16 + offDst && i < 16 + offDst + cb;
+        if (g_abMemB[i] != (fIn ? tstMemByte(i - offDst + offSrc, 1) : 0xEE))
+        {
+            RTStdOutPrintf("memcpy %u bytes, dst+%u src+%u: byte %u wrong\n", cb, offDst, offSrc, i);
+            return cErrors + 1;
+        }
+    }
+    static uint8_t s_abBefore[sizeof(g_abMemB)];
+    for (unsigned i = 0; i < sizeof(g_abMemB); i++)
+        s_abBefore[i] = g_abMemB[i];
+    __builtin_memset(tstOpaque(&g_abMemB[16 + offDst]), tstOpaque(0x100 + offSrc), tstOpaque((size_t)cb));
+    for (unsigned i = 0; i < sizeof(g_abMemB); i++)
+    {
+        bool const fIn = i >= 16 + offDst && i < 16 + offDst + cb;
+        if (g_abMemB[i] != (fIn ? (uint8_t)offSrc : s_abBefore[i]))
+        {
+            RTStdOutPrintf("memset %u bytes at +%u: byte %u wrong\n", cb, offDst, i);
+            return cErrors + 1;
+        }
+    }
+    return cErrors;
+}
+
+// Equal blocks, then one byte made larger or smaller (across the sign bit)
+// at the first, last and middle position, and at every position of short
+// blocks.
+unsigned tstMemCompare(unsigned cb, unsigned off1, unsigned off2)
+{
+    uint8_t *pb1 = &g_abMemA[16 + off1];
+    uint8_t *pb2 = &g_abMemB[16 + off2];
+    for (unsigned i = 0; i < cb + 16; i++)
+        pb1[i] = pb2[i] = tstMemByte(i, 2);
+    pb2[cb] ^= 0x55; // past the end: must not count
+    if (__builtin_memcmp(tstOpaque(pb1), tstOpaque(pb2), tstOpaque((size_t)cb)) != 0)
+    {
+        RTStdOutPrintf("memcmp %u equal bytes at +%u/+%u: not 0\n", cb, off1, off2);
+        return 1;
+    }
+    for (unsigned iPos = 0; iPos < cb; iPos++)
+    {
+        if (cb > 80 && iPos != 0 && iPos != cb / 2 && iPos != cb - 1)
+            continue;
+        static const uint8_t s_abValues[][2] = { { 0x01, 0x80 }, { 0x80, 0x01 }, { 0x00, 0xff }, { 0x7f, 0x7e } };
+        for (const auto &Pair : s_abValues)
+        {
+            uint8_t const b1 = pb1[iPos];
+            uint8_t const b2 = pb2[iPos];
+            pb1[iPos] = Pair[0];
+            pb2[iPos] = Pair[1];
+            int const iWant = tstRefCompare(pb1, pb2, cb);
+            int const iGot = __builtin_memcmp(tstOpaque(pb1), tstOpaque(pb2), tstOpaque((size_t)cb));
+            pb1[iPos] = b1;
+            pb2[iPos] = b2;
+            if (tstSign(iGot) != iWant)
+            {
+                RTStdOutPrintf("memcmp %u bytes at +%u/+%u, %#x vs %#x at %u: %d\n", cb, off1, off2, Pair[0], Pair[1],
+                               iPos, iGot);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int tstModeMemSizes(void)
+{
+    unsigned cErrors = 0;
+    for (unsigned cb : g_acbMemLengths)
+        for (unsigned off1 = 0; off1 < 16; off1++)
+            for (unsigned off2 = 0; off2 < 16; off2++)
+            {
+                cErrors += tstMemCopyAndFill(cb, off1, off2);
+                if (off2 % 4 == off1 % 4 || cb <= 80)
+                    cErrors += tstMemCompare(cb, off1, off2);
+            }
+    RTStdOutPrintf("memsizes errors=%u\n", cErrors);
+    return cErrors ? 1 : 0;
+}
+
 // Frames of several pages must be probed page by page.
 __attribute__((noinline)) unsigned tstBigFrame(unsigned cDepth)
 {
@@ -313,6 +429,8 @@ int main(int cArgs, char **papszArgs)
         return tstModeDiv();
     if (!RTStrCompare(pszMode, "mem"))
         return tstModeMem();
+    if (!RTStrCompare(pszMode, "memsizes"))
+        return tstModeMemSizes();
     if (!RTStrCompare(pszMode, "bigframe"))
     {
         RTStdOutPrintf("bigframe=%u\n", tstBigFrame(8));

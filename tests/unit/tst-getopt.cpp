@@ -1447,3 +1447,27 @@ TEST(GetOpt, ReorderingKeepsEveryArgument)
         }
     }
 }
+
+// The string-only converter a program may choose in place of the full one:
+// the same result for strings, and a clear refusal of every other type and
+// of a base on a string.
+TEST(GetOptConvert, StringOnlyConverterMatchesTheFullOneForStrings)
+{
+    RTOPTVALUE Any;
+    RTOPTVALUE Str;
+    __builtin_memset(&Any, 0x5a, sizeof(Any));
+    __builtin_memset(&Str, 0x5a, sizeof(Str));
+    EXPECT_EQ(RTGetOptConvertAny(RTOPT_REQ_STRING, "C:\\path", &Any), SUCCESS);
+    EXPECT_EQ(RTGetOptConvertString(RTOPT_REQ_STRING, "C:\\path", &Str), SUCCESS);
+    EXPECT_EQ(memcmp(&Any, &Str, sizeof(Any)), 0);
+    EXPECT_STREQ(Str.psz, "C:\\path");
+
+    static const uint32_t s_afOthers[] = { RTOPT_REQ_INT32, RTOPT_REQ_UINT64, RTOPT_REQ_BOOL, RTOPT_REQ_IPV4ADDR,
+                                           RTOPT_REQ_UUID, RTOPT_REQ_STRING | RTOPT_FLAG_HEX };
+    for (uint32_t fFlags : s_afOthers)
+    {
+        __builtin_memset(&Str, 0x5a, sizeof(Str));
+        EXPECT_EQ(RTGetOptConvertString(fFlags, "1", &Str), ERR_INTERNAL_ERROR) << fFlags;
+        EXPECT_EQ(((const uint8_t *)&Str)[0], 0x5a) << fFlags;
+    }
+}

@@ -223,6 +223,11 @@ TEST(PathAbsEx, Table)
         {"\\\\srv\\share", "\\y", 0, SUCCESS, "\\\\srv\\share\\y"},
         {"\\\\srv\\share\\dir", "\\y\\..\\z", 0, SUCCESS, "\\\\srv\\share\\z"},
         {"\\\\srv", "\\y", 0, SUCCESS, "\\\\srv\\y"},
+        // The base's share is taken once its "." and ".." are resolved, so
+        // that the result is already absolute.
+        {"\\\\srv\\..\\x", "\\y", 0, SUCCESS, "\\\\srv\\x\\y"},
+        {"\\\\srv\\.\\x\\z", "\\y", 0, SUCCESS, "\\\\srv\\x\\y"},
+        {"\\\\srv\\..", "\\y", 0, SUCCESS, "\\\\srv\\y"},
         {"\\\\srv", "x", 0, ERR_PATH_NO_ROOT_SLASH, ""},
         {"D:\\d", "\\y", 0, SUCCESS, "D:\\y"},
         {"d:\\d", "\\y", 0, SUCCESS, "D:\\y"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <set>
 #include <string>
 
 namespace
@@ -272,6 +273,21 @@ TEST(RandGen, NoSystemGenerator)
     RTRAND hRand = reinterpret_cast<RTRAND>(uintptr_t(0x12345678));
     EXPECT_EQ(RTRandGenCreateSystem(&hRand), ERR_NOT_SUPPORTED);
     EXPECT_EQ(hRand, NIL_RTRAND);
+}
+
+// The shared generator's seed comes from the system's random source, fresh
+// on every call: 64 seeds of 64 bits are all different (a repeat would have
+// odds of about 2^-52).
+TEST(RandProcess, SystemSeedIsFreshEachCall)
+{
+    std::set<uint64_t> seeds;
+    for (int i = 0; i < 64; i++)
+    {
+        uint64_t u64Seed = 1;
+        ASSERT_EQ(rtRandSystemSeed(&u64Seed), SUCCESS);
+        seeds.insert(u64Seed);
+    }
+    EXPECT_EQ(seeds.size(), 64u);
 }
 
 TEST(RandProcess, DrawsFromTheSharedGenerator)

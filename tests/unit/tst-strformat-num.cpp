@@ -43,6 +43,19 @@ TEST(StrFormatNumber, Table)
         {UINT64_C(1000000000), 10, -1, -1, 0, "1000000000"},
         {UINT64_C(999999999999999999), 10, -1, -1, 0, "999999999999999999"},
         {5, 2, -1, -1, 0, "101"},
+        // Base 2 is the one whose digits alone can pass 63 characters: they
+        // are never cut, and no padding is added beyond them.
+        {UINT64_MAX, 2, -1, -1, 0, "1111111111111111111111111111111111111111111111111111111111111111"},
+        {UINT64_C(0x8000000000000000), 2, 70, -1, RTFMT_SIGNED | RTFMT_64BIT,
+         "-1000000000000000000000000000000000000000000000000000000000000000"},
+        {UINT64_C(1) << 61, 2, 70, -1, RTFMT_SIGNED | RTFMT_PLUS | RTFMT_64BIT,
+         "+10000000000000000000000000000000000000000000000000000000000000"},
+        {UINT64_C(1) << 61, 2, 70, 70, RTFMT_SIGNED | RTFMT_PLUS | RTFMT_ZEROPAD | RTFMT_64BIT,
+         "+10000000000000000000000000000000000000000000000000000000000000"},
+        {UINT64_C(1) << 61, 2, 70, -1, RTFMT_LEFT | RTFMT_SIGNED | RTFMT_BLANK | RTFMT_64BIT,
+         " 10000000000000000000000000000000000000000000000000000000000000"},
+        {UINT64_C(1) << 60, 2, 70, -1, RTFMT_SIGNED | RTFMT_PLUS | RTFMT_64BIT,
+         "+1000000000000000000000000000000000000000000000000000000000000"},
         // A 32-bit value may arrive zero-extended: bit 31 is then its sign.
         {0xffffffff, 10, -1, -1, RTFMT_SIGNED, "-1"},
         {0x80000000, 10, -1, -1, RTFMT_SIGNED, "-2147483648"},
@@ -64,7 +77,7 @@ TEST(StrFormatNumber, Table)
     };
     for (const NumCase &Case : aCases)
     {
-        char szBuf[64];
+        char szBuf[RTSTRFMT_NUMBER_BUF];
         memset(szBuf, '#', sizeof(szBuf));
         int const cch = RTStrFmtNumber(szBuf, Case.u64Value, Case.uiBase, Case.cchWidth, Case.cchPrecision,
                                        Case.fFlags);
@@ -93,6 +106,27 @@ TEST(StrFormatNumber, NeverExceeds63Characters)
                         ASSERT_EQ(strlen(pszBuf.get()), (size_t)cch);
                     }
     EXPECT_EQ(RTStrFmtNumber(pszBuf.get(), 1, 10, INT32_MIN, INT32_MIN, 0), 1);
+}
+
+// Base 2 needs the whole documented buffer: sign, 64 digits and terminator.
+// The buffer is exactly that large, so the sanitizers see any overrun.
+TEST(StrFormatNumber, Base2FitsTheDocumentedBuffer)
+{
+    std::unique_ptr<char[]> pszBuf(new char[RTSTRFMT_NUMBER_BUF]);
+    const uint32_t afFlags[] = {0, RTFMT_LEFT, RTFMT_ZEROPAD, RTFMT_SIGNED | RTFMT_PLUS, RTFMT_SIGNED | RTFMT_BLANK,
+                                RTFMT_SIGNED | RTFMT_PLUS | RTFMT_LEFT, RTFMT_SIGNED | RTFMT_PLUS | RTFMT_ZEROPAD,
+                                RTFMT_SPECIAL | RTFMT_GROUPED};
+    for (uint32_t fFlags : afFlags)
+        for (int cchWidth : {-1, 0, 61, 62, 63, 64, 65, 66, 70, INT32_MAX})
+            for (int cchPrecision : {-1, 0, 62, 63, 64, 70, INT32_MAX})
+                for (uint64_t u64 : {UINT64_C(0), UINT64_C(1) << 60, UINT64_C(1) << 61, UINT64_C(1) << 62,
+                                     UINT64_C(0x8000000000000000), UINT64_MAX})
+                {
+                    int const cch = RTStrFmtNumber(pszBuf.get(), u64, 2, cchWidth, cchPrecision,
+                                                   fFlags | RTFMT_64BIT);
+                    ASSERT_LE(cch, 65);
+                    ASSERT_EQ(strlen(pszBuf.get()), (size_t)cch);
+                }
 }
 
 TEST(StrFormatNumber, FixedBuffers)
@@ -124,6 +158,25 @@ TEST(StrFormatNumber, FixedBuffers)
     EXPECT_STREQ(szBig, "0x00ffffffffffffffff");
     EXPECT_EQ(RTStrFmtU64(szBuf, sizeof(szBuf), UINT64_MAX, 16, -1, -1, 0), ERR_BUFFER_OVERFLOW);
     EXPECT_STREQ(szBuf, "fffffff");
+
+    // The 64 digits of base 2 go through the scratch buffer below the
+    // documented size, and straight in from it on.
+    std::string const strOnes(64, '1');
+    for (size_t cbBuf : {(size_t)10, (size_t)64, (size_t)65, RTSTRFMT_NUMBER_BUF})
+    {
+        std::unique_ptr<char[]> pszBuf(new char[cbBuf]);
+        int const rc = RTStrFmtU64(pszBuf.get(), cbBuf, UINT64_MAX, 2, -1, -1, 0);
+        if (cbBuf > 64)
+        {
+            EXPECT_EQ(rc, 64) << cbBuf;
+            EXPECT_EQ(pszBuf.get(), strOnes) << cbBuf;
+        }
+        else
+        {
+            EXPECT_EQ(rc, ERR_BUFFER_OVERFLOW) << cbBuf;
+            EXPECT_EQ(pszBuf.get(), strOnes.substr(0, cbBuf - 1)) << cbBuf;
+        }
+    }
 }
 
 uint64_t bitsOf(double rd)

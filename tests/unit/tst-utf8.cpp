@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -619,3 +620,110 @@ TEST(Utf8ToAnsi, AsciiAndInvalidInput)
 }
 
 } // namespace
+
+namespace {
+
+// The conversion done the slow way: one code point at a time through the
+// scalar decoder, then encoded. Returns the status and, on success, the units.
+int RefUtf8ToUtf16(const std::string &str, size_t cch, std::u16string *pOut)
+{
+    pOut->clear();
+    const char *psz = str.c_str();
+    size_t cchLeft = strnlen(psz, cch);
+    while (cchLeft)
+    {
+        RTUNICP uc;
+        int rc = RTUtf8DecodeCpN(&psz, &cchLeft, &uc);
+        if (rc == SUCCESS && uc > 0x10ffff)
+            rc = ERR_CODE_POINT_TOO_BIG;
+        if (rc != SUCCESS)
+            return rc;
+        if (uc >= 0x10000)
+        {
+            *pOut += (char16_t)(0xd800 | ((uc - 0x10000) >> 10));
+            *pOut += (char16_t)(0xdc00 | ((uc - 0x10000) & 0x3ff));
+        }
+        else
+            *pOut += (char16_t)uc;
+    }
+    return SUCCESS;
+}
+
+// Text of ASCII runs long enough for the block paths, well-formed sequences
+// of every length, and now and then a random byte (often an invalid one) or
+// a NUL.
+std::string RandomUtf8(std::mt19937 &rng)
+{
+    static const char *const s_apszPieces[] = { "a", "0123456789abcdef", "Program Files\\Qovolane\\", "\xc3\xa9",
+                                                "\xd0\xbf", "\xe6\x96\x87", "\xef\xbf\xbd", "\xf0\x9f\x98\x80",
+                                                "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\xee\x80\x80" };
+    std::string str;
+    size_t const cPieces = rng() % 40;
+    for (size_t i = 0; i < cPieces; i++)
+    {
+        unsigned const uKind = rng() % 16;
+        if (uKind == 0)
+            str += (char)(rng() % 256);
+        else if (uKind == 1 && rng() % 8 == 0)
+            str += '\0';
+        else
+            str += s_apszPieces[rng() % (sizeof(s_apszPieces) / sizeof(s_apszPieces[0]))];
+    }
+    return str;
+}
+
+} // namespace
+
+// The one-pass conversion (into a new buffer), the two-pass one (into the
+// caller's) and the length count agree with the scalar decoder on every
+// input, valid or not, bounded or not.
+TEST(Utf8ToUtf16Ex, DifferentialAgainstTheScalarDecoder)
+{
+    std::mt19937 rng(20261218);
+    for (unsigned iCase = 0; iCase < 20000; iCase++)
+    {
+        std::string const str = RandomUtf8(rng);
+        size_t const cch = rng() % 4 == 0 ? rng() % (str.size() + 1) : RTSTR_MAX;
+        std::u16string ref;
+        int const rcRef = RefUtf8ToUtf16(str, cch, &ref);
+        SCOPED_TRACE(testing::Message() << "case " << iCase << ", " << str.size() << " bytes, cch " << cch);
+
+        PRTUTF16 pwszNew = nullptr;
+        size_t cwcNew = 99;
+        int rc = RTStrToUtf16Ex(str.c_str(), cch, &pwszNew, 0, &cwcNew, g_pszTag);
+        ASSERT_EQ(rc, rcRef);
+        if (rc == SUCCESS)
+        {
+            EXPECT_EQ(cwcNew, ref.size());
+            EXPECT_TRUE(ToU16(pwszNew) == ref);
+            RTStrRelease(pwszNew);
+        }
+        else
+        {
+            EXPECT_EQ(pwszNew, nullptr);
+            EXPECT_EQ(cwcNew, 0u);
+        }
+
+        std::vector<RTUTF16> vBuf(str.size() + 2, 0x5555);
+        PRTUTF16 pwszBuf = vBuf.data();
+        size_t cwcBuf = 99;
+        size_t const cwcGiven = rng() % 2 ? vBuf.size() : ref.size() + 1;
+        rc = RTStrToUtf16Ex(str.c_str(), cch, &pwszBuf, cwcGiven, &cwcBuf, g_pszTag);
+        ASSERT_EQ(rc, rcRef);
+        EXPECT_EQ(pwszBuf, vBuf.data());
+        if (rc == SUCCESS)
+        {
+            EXPECT_EQ(cwcBuf, ref.size());
+            EXPECT_TRUE(ToU16(pwszBuf) == ref);
+        }
+        else
+            EXPECT_EQ(vBuf[0], 0x5555);
+
+        size_t cwcCalc = 0;
+        EXPECT_EQ(RTUtf8CalcUtf16Length(str.c_str(), cch, &cwcCalc), rcRef);
+        if (rcRef == SUCCESS)
+        {
+            EXPECT_EQ(cwcCalc, ref.size());
+        }
+    }
+}

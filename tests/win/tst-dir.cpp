@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <pryx/dir.h>
 #include <pryx/err.h>
 #include <pryx/file.h>
+#include <pryx/path.h>
 
 #include "internal/file-win.h"
 #include "internal/initterm-win.h"
@@ -156,6 +158,104 @@ TEST_F(DirTest, OpenPinsTheDirectory)
     EXPECT_EQ(RTDirClose(hDir), SUCCESS);
     EXPECT_EQ(RTDirRemove(strDir.c_str()), SUCCESS);
     EXPECT_FALSE(RTDirExists(strDir.c_str()));
+}
+
+// Creating and opening in one step: the handle holds the new directory from
+// its first moment, and it is the directory that the path names.
+TEST_F(DirTest, CreateOpenHoldsTheNewDirectory)
+{
+    std::string const strDir = Path("held");
+    RTDIR hDir = NIL_RTDIR;
+    ASSERT_EQ(RTDirCreateOpen(&hDir, strDir.c_str(), 0700, 0), SUCCESS);
+    ASSERT_TRUE(RTDirIsValid(hDir));
+    EXPECT_TRUE(RTDirExists(strDir.c_str()));
+    if (tstfile::FsKeepsNotContentIndexed(m_strDir))
+        EXPECT_TRUE(tstfile::Attributes(strDir) & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+
+    RTOBJINFO Held, Named;
+    ASSERT_EQ(RTDirQueryInfo(hDir, &Held, RTOBJADD_UNIX), SUCCESS);
+    ASSERT_EQ(RTPathQueryInfoEx(strDir.c_str(), &Named, RTOBJADD_UNIX, RTPATHQ_FOLLOW_LINK), SUCCESS);
+    EXPECT_EQ(Held.fMode & RTFS_TYPE_MASK, RTFS_TYPE_DIRECTORY);
+    EXPECT_NE(Held.u.Unix.idNode, 0u);
+    EXPECT_EQ(Held.u.Unix.idNode, Named.u.Unix.idNode);
+    EXPECT_EQ(Held.u.Unix.idVolume, Named.u.Unix.idVolume);
+
+    // Neither another process's rename nor a removal gets past it, and a
+    // plain open beside it still works.
+    EXPECT_FALSE(MoveFileExW(tstfile::LongForm(strDir).c_str(), tstfile::LongForm(Path("moved")).c_str(), 0));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(RTDirRemove(strDir.c_str()), ERR_SHARING_VIOLATION);
+    RTDIR hSecond = NIL_RTDIR;
+    ASSERT_EQ(RTDirOpen(&hSecond, strDir.c_str()), SUCCESS);
+    EXPECT_EQ(RTDirClose(hSecond), SUCCESS);
+    std::string const strFile = strDir + "\\inside.bin";
+    tstfile::MakeFile(strFile, 1);
+    EXPECT_EQ(RTFileDelete(strFile.c_str()), SUCCESS);
+
+    EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+    EXPECT_TRUE(MoveFileExW(tstfile::LongForm(strDir).c_str(), tstfile::LongForm(Path("moved")).c_str(), 0));
+    EXPECT_EQ(RTDirRemove(Path("moved").c_str()), SUCCESS);
+}
+
+TEST_F(DirTest, CreateOpenFailures)
+{
+    std::string const strDir = Path("twice");
+    tstfile::MakeDir(strDir);
+    std::string const strFile = Path("file");
+    tstfile::MakeFile(strFile, 1);
+    struct
+    {
+        std::string strPath;
+        RTFMODE fMode;
+        uint32_t fCreate;
+        int rc;
+    } const aCases[] = {
+        {strDir, 0700, 0, ERR_ALREADY_EXISTS},
+        {strFile, 0700, 0, ERR_ALREADY_EXISTS},
+        {Path("nope\\child"), 0700, 0, ERR_PATH_NOT_FOUND},
+        {Path("badflags"), 0700, 0x10, ERR_INVALID_FLAGS},
+        {Path("badmode"), RTFS_TYPE_FILE | RTFS_DOS_DIRECTORY | 0700, 0, ERR_INVALID_FMODE},
+    };
+    for (const auto &Case : aCases)
+    {
+        RTDIR hDir = (RTDIR)(uintptr_t)0x5a5a5a5a;
+        EXPECT_EQ(RTDirCreateOpen(&hDir, Case.strPath.c_str(), Case.fMode, Case.fCreate), Case.rc) << Case.strPath;
+        EXPECT_EQ(hDir, (RTDIR)(uintptr_t)0x5a5a5a5a) << "the handle was touched: " << Case.strPath;
+    }
+    EXPECT_FALSE(RTDirExists(Path("badflags").c_str()));
+    EXPECT_FALSE(RTDirExists(Path("badmode").c_str()));
+    EXPECT_EQ(RTDirCreateOpen(nullptr, Path("x").c_str(), 0700, 0), ERR_INVALID_POINTER);
+    RTDIR hDir = NIL_RTDIR;
+    EXPECT_EQ(RTDirCreateOpen(&hDir, nullptr, 0700, 0), ERR_INVALID_POINTER);
+
+    RTOBJINFO Info;
+    EXPECT_EQ(RTDirQueryInfo(NIL_RTDIR, &Info, RTOBJADD_UNIX), ERR_INVALID_HANDLE);
+}
+
+TEST_F(DirTest, CreateTempOpenHoldsTheNamedDirectory)
+{
+    std::string strTemplate = Path("tmp-XXXXXXXXXXXX");
+    std::vector<char> vecBuf(strTemplate.begin(), strTemplate.end());
+    vecBuf.push_back('\0');
+    RTDIR hDir = NIL_RTDIR;
+    ASSERT_EQ(RTDirCreateTempOpen(vecBuf.data(), 0700, &hDir), SUCCESS);
+    std::string const strDir = vecBuf.data();
+    EXPECT_EQ(strDir.size(), strTemplate.size());
+    EXPECT_EQ(strDir.find('X', m_strDir.size()), std::string::npos) << strDir;
+    RTOBJINFO Held, Named;
+    ASSERT_EQ(RTDirQueryInfo(hDir, &Held, RTOBJADD_UNIX), SUCCESS);
+    ASSERT_EQ(RTPathQueryInfoEx(strDir.c_str(), &Named, RTOBJADD_UNIX, RTPATHQ_FOLLOW_LINK), SUCCESS);
+    EXPECT_EQ(Held.u.Unix.idNode, Named.u.Unix.idNode);
+    EXPECT_FALSE(MoveFileExW(tstfile::LongForm(strDir).c_str(), tstfile::LongForm(Path("moved")).c_str(), 0));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+    EXPECT_EQ(RTDirRemove(strDir.c_str()), SUCCESS);
+
+    char szNoRun[] = "C:\\no-run-here";
+    hDir = NIL_RTDIR;
+    EXPECT_EQ(RTDirCreateTempOpen(szNoRun, 0700, &hDir), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(szNoRun[0], '\0');
+    EXPECT_EQ(hDir, NIL_RTDIR);
 }
 
 TEST_F(DirTest, OpenForms)

@@ -279,4 +279,32 @@ TEST_F(DirSecTest, PrivateDirectoryStillWorksForItsOwner)
     EXPECT_EQ(RTDirClose(hDir), SUCCESS);
     EXPECT_EQ(RTDirRemove(strDir.c_str()), SUCCESS);
 }
+
+// A directory made and opened in one step gets the same access list as one
+// that RTDirCreate makes, for a private mode and a shared one.
+TEST_F(DirSecTest, CreateOpenGivesTheSameAccessList)
+{
+    for (RTFMODE fMode : {(RTFMODE)0700, (RTFMODE)0755})
+    {
+        std::string const strPlain = Path("plain" + std::to_string(fMode));
+        std::string const strHeld = Path("held" + std::to_string(fMode));
+        ASSERT_EQ(RTDirCreate(strPlain.c_str(), fMode, 0), SUCCESS);
+        RTDIR hDir = NIL_RTDIR;
+        ASSERT_EQ(RTDirCreateOpen(&hDir, strHeld.c_str(), fMode, 0), SUCCESS);
+        DACLINFO const Plain = ReadDacl(strPlain);
+        DACLINFO const Held = ReadDacl(strHeld);
+        EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+        ASSERT_TRUE(Plain.fOk && Held.fOk);
+        EXPECT_EQ(Held.fPresent, Plain.fPresent) << std::oct << fMode;
+        EXPECT_EQ(Held.fProtected, Plain.fProtected) << std::oct << fMode;
+        ASSERT_EQ(Held.aAces.size(), Plain.aAces.size()) << std::oct << fMode;
+        for (size_t i = 0; i < Held.aAces.size(); i++)
+        {
+            EXPECT_EQ(Held.aAces[i].bType, Plain.aAces[i].bType) << i;
+            EXPECT_EQ(Held.aAces[i].fFlags, Plain.aAces[i].fFlags) << i;
+            EXPECT_EQ(Held.aAces[i].fMask, Plain.aAces[i].fMask) << i;
+            EXPECT_EQ(Held.aAces[i].strSid, Plain.aAces[i].strSid) << i;
+        }
+    }
+}
 } // namespace

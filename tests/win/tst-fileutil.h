@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include "tst-win.h"
 
 namespace tstfile

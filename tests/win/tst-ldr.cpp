@@ -10,7 +10,7 @@
 
 #include "internal/initterm-win.h"
 #include "internal/ldr.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 #include "tst-win.h"
 
 #include <string>

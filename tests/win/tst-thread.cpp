@@ -9,7 +9,7 @@
 #include <pryx/thread.h>
 
 #include "internal/thread.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 #include "tst-win.h"
 
 #include <atomic>

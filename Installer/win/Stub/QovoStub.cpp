@@ -1,5 +1,7 @@
 // QovoStub.exe: initialise the runtime, read the command line, run.
 #include "QovoStub.h"
+#include "QovoStubEnvironment.h"
+#include "QovoStubMessages.h"
 
 #include <pryx/initterm.h>
 #include <pryx/message.h>
@@ -12,8 +14,9 @@ int main(int argc, char **argv, char **envp)
         return RTMsgPrintInitFailure(rc);
 
     static RunSettings s_Settings;   // 12 KiB of buffers: too big for the stack
+    BindMessageMode(&s_Settings.silent);
     int rcExit = ParseCommandLine(argc, argv, &s_Settings);
     if (rcExit != -1)
         return rcExit;
-    return RunInstaller(&s_Settings);
+    return RunInstaller(&s_Settings, &g_ProductEnvironment);
 }

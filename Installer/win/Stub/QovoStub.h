@@ -7,12 +7,27 @@ inline constexpr int QOVO_EXIT_REBOOT_REQUIRED = 3010;   // ERROR_SUCCESS_REBOOT
 inline constexpr size_t QOVO_PATH_MAX = 4100;            // bytes of every path buffer
 inline constexpr size_t QOVO_MSI_PARAMS_MAX = 4096;      // bytes of the MSI parameter text
 
-// The caption of every message box and the product title of the help text.
+// The caption of every message box and window, and the product title of
+// the help text.
 inline constexpr char QOVO_TITLE[] = "Qovolane Installer";
+
+// An ASCII text widened to UTF-16 at compile time, for the wide calls.
+template <size_t N> struct QovoWideText
+{
+    wchar_t wsz[N];
+    constexpr QovoWideText(const char (&sz)[N]) : wsz()
+    {
+        for (size_t i = 0; i < N; i++)
+            wsz[i] = static_cast<wchar_t>(sz[i]);
+    }
+};
+inline constexpr QovoWideText QOVO_TITLE_W{ QOVO_TITLE };
 
 // What the command line asked for; all text is UTF-8 and NUL-terminated.
 struct RunSettings
 {
+    bool silent;                                // --silent: no window, messages on the console
+    int32_t verbosity;                          // number of --verbose
     bool extractOnly;                           // --extract
     bool installCertificate;                    // cleared by --no-silent-cert
     bool enableLogging;                         // --logging (or a log file name)
@@ -22,16 +37,15 @@ struct RunSettings
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
 };
 
-// Process-wide because the message functions and the Windows Installer call
-// read them without being handed the settings.
-extern bool g_fSilent;          // --silent
-extern int32_t g_cVerbosity;    // number of --verbose
-
 // Fills pSettings from argv (the program's own path in argv[0]). Returns -1
 // when the run is to go on, else the exit code: 0 after help or version,
 // EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser could not
 // start. Every message has been shown when it returns.
 int ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
 
-// The run sequence: everything after the command line. Returns the exit code.
-int RunInstaller(RunSettings *pSettings);
+struct RunEnvironment;
+
+// The run sequence: everything after the command line, taking resources,
+// the host's architecture and the Windows Installer from pEnv. Returns the
+// exit code.
+int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv);

@@ -7,7 +7,7 @@
 #include <pryx/message.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <wincrypt.h>
 
 bool AddCertificateToStore(uint32_t uLocation, const char *pszStoreName, const uint8_t *pbCert, size_t cbCert)

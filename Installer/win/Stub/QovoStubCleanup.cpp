@@ -30,10 +30,10 @@ bool IsGone(int rc)
     return rc == SUCCESS || rc == ERR_FILE_NOT_FOUND || rc == ERR_PATH_NOT_FOUND;
 }
 
-// One record in one pass. Returns true when the record is done with.
-bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
+// Closes the record's handle and, unless it is marked keep, deletes its
+// object. Returns the deletion's status (SUCCESS when kept).
+int CloseAndDelete(CleanupRecord *pRec)
 {
-    int rc = SUCCESS;
     if (pRec->isFile)
     {
         if (pRec->hFile != NIL_RTFILE && RTFileIsValid(pRec->hFile))
@@ -44,29 +44,28 @@ bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
                            pRec->packageIndex, pRec->hFile, rcClose);
         }
         pRec->hFile = NIL_RTFILE;
-        if (!pRec->keep)
-            rc = RTFileDelete(pRec->path);
+        return pRec->keep ? SUCCESS : RTFileDelete(pRec->path);
     }
-    else
+    if (pRec->hDir != NIL_RTDIR && RTDirIsValid(pRec->hDir))
     {
-        if (pRec->hDir != NIL_RTDIR && RTDirIsValid(pRec->hDir))
-        {
-            int rcClose = RTDirClose(pRec->hDir);
-            if (RT_FAILURE(rcClose))
-                PrintError("Cleanup dir '%s' for #%u: RTDirClose(%p) failed: %Rrc", pRec->path,
-                           pRec->packageIndex, pRec->hDir, rcClose);
-        }
-        pRec->hDir = NIL_RTDIR;
-        if (!pRec->keep)
-        {
-            rc = RTDirRemove(pRec->path);
-            // Files without a record (copied customisation files, a log) keep
-            // a directory; it is given up quietly after the last pass.
-            if (rc == ERR_DIR_NOT_EMPTY)
-                return iPass >= 4;
-        }
+        int rcClose = RTDirClose(pRec->hDir);
+        if (RT_FAILURE(rcClose))
+            PrintError("Cleanup dir '%s' for #%u: RTDirClose(%p) failed: %Rrc", pRec->path,
+                       pRec->packageIndex, pRec->hDir, rcClose);
     }
-    if (pRec->keep || IsGone(rc))
+    pRec->hDir = NIL_RTDIR;
+    return pRec->keep ? SUCCESS : RTDirRemove(pRec->path);
+}
+
+// One record in one pass. Returns true when the record is done with.
+bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
+{
+    int const rc = CloseAndDelete(pRec);
+    // Files without a record (copied customisation files, a log) keep a
+    // directory; it is given up quietly after the last pass.
+    if (!pRec->isFile && rc == ERR_DIR_NOT_EMPTY)
+        return iPass >= 4;
+    if (IsGone(rc))
         return true;
     if (iPass >= 4)
     {
@@ -116,10 +115,28 @@ CleanupRecord *FindCleanupRecord(uint32_t iPackage)
     return nullptr;
 }
 
+int DiscardCleanupRecord(CleanupRecord *pRec)
+{
+    int const rc = CloseAndDelete(pRec);
+    Drop(pRec);
+    return IsGone(rc) ? SUCCESS : rc;
+}
+
 void DropCleanupRecords()
 {
     while (g_CleanupHead.pNext != &g_CleanupHead)
         Drop(g_CleanupHead.pNext);
+}
+
+void ReleaseCleanupRecords()
+{
+    while (g_CleanupHead.pNext != &g_CleanupHead)
+    {
+        CleanupRecord *pRec = g_CleanupHead.pNext;
+        pRec->keep = true;
+        CloseAndDelete(pRec);
+        Drop(pRec);
+    }
 }
 
 int RunCleanupEx(const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)

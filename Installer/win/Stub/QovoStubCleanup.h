@@ -29,8 +29,19 @@ CleanupRecord *AddCleanupRecord(const char *pszPath, bool isFile);
 // The newest record of package iPackage, or null.
 CleanupRecord *FindCleanupRecord(uint32_t iPackage);
 
+// Closes the record's handle, deletes its file (unless it is marked keep)
+// and drops the record at once, without retries: for a file that must not
+// stay, such as a package whose extraction failed. Returns the deletion's
+// status (SUCCESS when it was already gone or kept); the record is dropped
+// in any case.
+int DiscardCleanupRecord(CleanupRecord *pRec);
+
 // Frees every record without touching what they name.
 void DropCleanupRecords();
+
+// Closes every record's handle and frees the records, leaving what they
+// name in place: for what an extract-only run hands over to its user.
+void ReleaseCleanupRecords();
 
 // Closes and deletes what the records name, newest first, in up to five
 // passes with waits in between (100 ms, then 3 x 3000 ms) while deletions

@@ -9,9 +9,6 @@
 #include <pryx/path.h>
 #include <pryx/string.h>
 
-bool g_fSilent = false;
-int32_t g_cVerbosity = 0;
-
 namespace {
 
 constexpr int kOptMsiLogFile = 1000;
@@ -102,7 +99,8 @@ bool HasBlank(const char *psz)
     return false;
 }
 
-// Rule B: a space before every addition but the first, nothing quoted.
+// Adds text to the MSI parameters: a space before every addition but the
+// first, nothing quoted. Returns -1 to go on, or the syntax-error exit code.
 int AppendMsiParameter(RunSettings *pSettings, const char *pszText)
 {
     int rc = SUCCESS;
@@ -115,7 +113,7 @@ int AppendMsiParameter(RunSettings *pSettings, const char *pszText)
     return -1;
 }
 
-// Rule A: options that name a path take it absolute; empty resets.
+// Options that name a path take it absolute; an empty value resets it.
 int SetAbsolutePath(char *pszDst, size_t cbDst, const char *pszValue, const char *pszTooLong)
 {
     if (!*pszValue)
@@ -161,7 +159,7 @@ ptrdiff_t FormatQuotedProperty(char *pszDst, size_t cbDst, const char *pszSep, c
     return cch;
 }
 
-// Rule C: --msi-prop NAME VALUE.
+// --msi-prop NAME VALUE: NAME without blanks, VALUE quoted when it needs it.
 int AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszName)
 {
     if (HasBlank(pszName))
@@ -189,10 +187,11 @@ int AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszNa
     return -1;
 }
 
-// Rule D.
-int SyntaxError(int rc, RTOPTVALUE const &ValueUnion)
+// A syntax error: the parser's own report on the console in silent mode,
+// else a box that points at the help.
+int SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUnion)
 {
-    if (g_fSilent)
+    if (pSettings->silent)
         return RTGetOptReportError(rc, &ValueUnion);
     if (rc == ERR_GETOPT_UNKNOWN_OPTION)
         return ShowSyntaxError("Unknown option \"%s\"\nPlease refer to the command line help by specifying \"-?\"\n"
@@ -221,7 +220,7 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
         switch (ch)
         {
             case 'x': pSettings->extractOnly = true; break;
-            case 's': g_fSilent = true; break;
+            case 's': pSettings->silent = true; break;
             case 'c': pSettings->installCertificate = false; break;
             case 't':
             case 'T': break;   // accepted for compatibility; nothing to do
@@ -238,7 +237,7 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 'P': rcExit = AddMsiProperty(pSettings, &State, ValueUnion.psz); break;
             case 'f': rcExit = AppendMsiParameter(pSettings, "REINSTALLMODE=vomus REINSTALL=ALL"); break;
             case 'r': pSettings->ignoreReboot = true; break;
-            case 'v': g_cVerbosity++; break;
+            case 'v': pSettings->verbosity++; break;
             case 'V':
                 ShowInfo("Version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
                          g_uVersionRevision);
@@ -249,11 +248,11 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
                 return RTEXITCODE_SUCCESS;
             case INF_GETOPT_NOT_OPTION:
                 if (!pSettings->msiParameters[0])
-                    return SyntaxError(ch, ValueUnion);
+                    return SyntaxError(pSettings, ch, ValueUnion);
                 rcExit = AppendMsiParameter(pSettings, ValueUnion.psz);
                 break;
             default:
-                return SyntaxError(ch, ValueUnion);
+                return SyntaxError(pSettings, ch, ValueUnion);
         }
         if (rcExit != -1)
             return rcExit;

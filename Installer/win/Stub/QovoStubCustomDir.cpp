@@ -11,7 +11,7 @@
 #include <pryx/path.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <shellapi.h>
 
 namespace {

@@ -2,7 +2,7 @@
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 uint32_t GetHostArchitecture()
 {

@@ -6,11 +6,19 @@
 #include <pryx/stream.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 
 constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
+
+// The settings' silent flag, once bound.
+const bool *g_pfSilent = nullptr;
+
+bool IsSilent()
+{
+    return g_pfSilent && *g_pfSilent;
+}
 
 void ShowBox(const char *pszText, UINT fType)
 {
@@ -18,7 +26,7 @@ void ShowBox(const char *pszText, UINT fType)
     int rc = RTStrToUtf16(pszText, &pwszText, g_szTag);
     if (RT_SUCCESS(rc))
     {
-        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), L"Qovolane Installer", fType);
+        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), QOVO_TITLE_W.wsz, fType);
         RTStrRelease(pwszText);
     }
     else
@@ -34,7 +42,7 @@ int ShowErrorV(const char *pszFormat, va_list va)
         RTStrRelease(pszText);
         return RTEXITCODE_FAILURE;
     }
-    if (g_fSilent)
+    if (IsSilent())
         RTMsgPrintError("%s", pszText ? pszText : "");
     else
         ShowBox(pszText ? pszText : "", MB_ICONERROR);
@@ -48,6 +56,11 @@ int PrintErrorV(const char *pszFormat, va_list va)
 }
 
 } // namespace
+
+void BindMessageMode(const bool *pfSilent)
+{
+    g_pfSilent = pfSilent;
+}
 
 int ShowError(const char *pszFormat, ...)
 {
@@ -76,7 +89,7 @@ void ShowInfo(const char *pszFormat, ...)
     va_end(va);
     if (cch < 0)
         return;
-    if (g_fSilent)
+    if (IsSilent())
         RTStdOutPrintf("%s\n", pszText);
     else
         ShowBox(pszText, MB_ICONINFORMATION);

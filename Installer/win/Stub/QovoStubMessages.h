@@ -5,6 +5,13 @@
 
 #include <pryx/types.h>
 
+// Binds the message functions to the silent flag *pfSilent (the run
+// settings' own, which must outlive every message): set, they write to the
+// console; clear, or never bound, they show boxes. The flag is read at each
+// message, so that "--silent --help" prints the help while "--help --silent"
+// shows a box.
+void BindMessageMode(const bool *pfSilent);
+
 // An error box (or, when silent, an error message on standard error).
 // A format that yields no text shows nothing. Always returns EXIT_FAILURE.
 int ShowError(const char *pszFormat, ...);

@@ -3,11 +3,14 @@
 #include "QovoStubMsi.h"
 #include "QovoStubMessages.h"
 
+#include <pryx/dir.h>
+#include <pryx/env.h>
 #include <pryx/err.h>
 #include <pryx/message.h>
+#include <pryx/path.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 #include <commctrl.h>
 #include <msi.h>
 
@@ -42,9 +45,71 @@ int ShowInstallFailure(UINT uResult)
 
 } // namespace
 
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile)
+int CheckMsiPackagePath(const char *pszPackagePath)
 {
-    if (!MsiSetInternalUI(g_fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
+    size_t cwc = 0;
+    int rc = RTUtf8CalcUtf16Length(pszPackagePath, RTSTR_MAX, &cwc);
+    if (RT_FAILURE(rc))
+        return ShowError("RTUtf8CalcUtf16Length failed on '%s': %Rrc", pszPackagePath, rc);
+    if (cwc > QOVO_MSI_PATH_MAX)
+        return ShowError("Package path too long for the Windows Installer (%zu characters, at most %zu): %s", cwc,
+                         QOVO_MSI_PATH_MAX, pszPackagePath);
+    return RTEXITCODE_SUCCESS;
+}
+
+int CheckMsiLogFile(const char *pszLogFile)
+{
+    if (RTDirExists(pszLogFile))
+        return ShowError("The MSI log file '%s' is a directory.", pszLogFile);
+    char szDir[QOVO_PATH_MAX];
+    int rc = RTStrCopySized(szDir, sizeof(szDir), pszLogFile);
+    if (RT_FAILURE(rc))
+        return ShowError("MSI log file path is too long (%Rrc)", rc);
+    char *pszName = RTPathFilename(szDir);
+    if (!pszName)
+        return ShowError("The MSI log file '%s' names no file.", pszLogFile);
+    *pszName = '\0';
+    if (!RTDirExists(szDir))
+        return ShowError("The directory of the MSI log file '%s' does not exist.", pszLogFile);
+    return RTEXITCODE_SUCCESS;
+}
+
+int MakeMsiTempVariablesAbsolute()
+{
+    static const char *const s_apszVars[] = { "TMP", "TEMP" };
+    for (const char *pszVar : s_apszVars)
+    {
+        char szValue[QOVO_PATH_MAX];
+        int rc = RTEnvGetEx(RTENV_DEFAULT, pszVar, szValue, sizeof(szValue), nullptr);
+        if (rc == ERR_ENV_VAR_NOT_FOUND || (RT_SUCCESS(rc) && !szValue[0]))
+            continue;
+        char szAbs[QOVO_PATH_MAX];
+        if (RT_SUCCESS(rc))
+            rc = RTPathAbs(szValue, szAbs, sizeof(szAbs));
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to make %s absolute: %Rrc", pszVar, rc);
+        if (RTStrCompare(szAbs, szValue) == 0)
+            continue;
+        PRTUTF16 pwszName = nullptr;
+        PRTUTF16 pwszValue = nullptr;
+        rc = RTStrToUtf16(pszVar, &pwszName, g_szTag);
+        if (RT_SUCCESS(rc))
+            rc = RTStrToUtf16(szAbs, &pwszValue, g_szTag);
+        if (RT_SUCCESS(rc) && !SetEnvironmentVariableW(rtWinW(pwszName), rtWinW(pwszValue)))
+            rc = RTErrConvertFromWinError(GetLastError());
+        RTStrRelease(pwszValue);
+        RTStrRelease(pwszName);
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to make %s absolute: %Rrc", pszVar, rc);
+    }
+    return RTEXITCODE_SUCCESS;
+}
+
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent)
+{
+    if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    if (!MsiSetInternalUI(fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
         return ShowError("Internal error: MsiSetInternalUI failed.");
 
     if (pszLogFile)
@@ -82,7 +147,7 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
         case ERROR_SUCCESS:
             return RTEXITCODE_SUCCESS;
         case ERROR_SUCCESS_REBOOT_REQUIRED:
-            if (g_fSilent)
+            if (fSilent)
                 RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
             return QOVO_EXIT_REBOOT_REQUIRED;
         case ERROR_INSTALL_USEREXIT:

@@ -2,6 +2,26 @@
 
 // Installs the package at pszPackagePath (UTF-8) with the MSI command-line
 // text pszParameters (may be empty) and, when pszLogFile is not null, a
-// verbose log there. Full UI, or none in silent mode. Returns 0, 3010 when a
+// verbose log there. Full UI, or none when fSilent. Returns 0, 3010 when a
 // reboot is needed, or 1 (after a message, unless the user cancelled).
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile);
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent);
+
+// The longest package path, in UTF-16 units, that the Windows Installer
+// takes (MAX_PATH - 1); a longer one makes MsiInstallProductW fail or crash.
+inline constexpr size_t QOVO_MSI_PATH_MAX = 259;
+
+// 0 when the Windows Installer can take pszPackagePath (UTF-8); else 1 after
+// "Package path too long for the Windows Installer ...".
+int CheckMsiPackagePath(const char *pszPackagePath);
+
+// 0 when pszLogFile (UTF-8, absolute) can be a log file: its directory exists
+// and it does not name a directory. Else 1 after saying which of the two is
+// wrong. The Windows Installer itself reports neither.
+int CheckMsiLogFile(const char *pszLogFile);
+
+// The Windows Installer, and the custom actions it starts, take their own
+// temporary directory from TMP and TEMP; a relative one fails the install
+// ("Function failed") once the run has changed directory. Makes each of the
+// two that is set and not empty absolute in the process environment, from
+// the current directory. Returns 0, or 1 after the message.
+int MakeMsiTempVariablesAbsolute();

@@ -1,14 +1,13 @@
+#include "QovoStubEnvironment.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 
 #include <pryx/err.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
-namespace {
-
-int LoadResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
+int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
 {
     *ppvData = nullptr;
     if (!pszName)
@@ -34,39 +33,28 @@ int LoadResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
     return SUCCESS;
 }
 
-bool IsTerminatedWithin(const char *pch, size_t cb)
-{
-    return __builtin_memchr(pch, '\0', cb) != nullptr;
-}
-
-} // namespace
-
-int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
-{
-    return LoadResourceData(pszName, ppvData, pcbData);
-}
-
-const PackageHeader *FindPackageHeader(unsigned iPackage)
+const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPackage)
 {
     char szName[32];
     RTStrPrintfTrunc(szName, sizeof(szName), "HDR_%02d", iPackage);
     const void *pv = nullptr;
     size_t cb = 0;
-    int rc = LoadResourceData(szName, &pv, &cb);
+    int rc = pEnv->pfnFindResource(szName, &pv, &cb);
     if (RT_FAILURE(rc))
     {
         ShowError("Internal error: Could not find package header #%u: %Rrc", iPackage, rc);
         return nullptr;
     }
-    // The names are read within their fields only: a header that is short or
-    // whose names run past their fields would make the reads leave the record.
-    auto const *pHdr = static_cast<const PackageHeader *>(pv);
-    if (   cb < sizeof(PackageHeader)
-        || !IsTerminatedWithin(pHdr->resourceName, sizeof(pHdr->resourceName))
-        || !IsTerminatedWithin(pHdr->fileName, sizeof(pHdr->fileName)))
+    const PackageHeader *pHdr = CheckPackageHeader(pv, cb);
+    if (!pHdr)
     {
         ShowError("Internal error: Package header #%u is malformed", iPackage);
         return nullptr;
     }
     return pHdr;
+}
+
+bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr)
+{
+    return pHdr->architecture == QOVO_ARCH_ANY || pHdr->architecture == pEnv->pfnHostArchitecture();
 }

@@ -4,6 +4,8 @@
 
 #include <pryx/types.h>
 
+struct RunEnvironment;
+
 // Host architecture codes, in package headers and from GetHostArchitecture.
 inline constexpr uint32_t QOVO_ARCH_ANY = 1;
 inline constexpr uint32_t QOVO_ARCH_X86 = 2;
@@ -27,6 +29,16 @@ struct PackageHeader
 };
 static_assert(sizeof(PackageHeader) == 256);
 
+// Reads the package count of the cbData bytes of a "MANIFEST" resource into
+// *pcPackages. ERR_INVALID_PARAMETER (and a count of 0) when they are fewer
+// than a manifest's 16; the magic is not looked at.
+int ParsePackageManifest(const void *pvData, size_t cbData, unsigned *pcPackages);
+
+// The cbData bytes at pvData as a package header, used in place, or null when
+// they are fewer than a header's 256 or a name is not terminated within its
+// field.
+const PackageHeader *CheckPackageHeader(const void *pvData, size_t cbData);
+
 // Finds the RT_RCDATA resource pszName of the executable. On success *ppvData
 // points at its bytes (valid until the process ends, never freed) and
 // *pcbData, when asked for, holds its size. Shows nothing; returns
@@ -35,9 +47,13 @@ static_assert(sizeof(PackageHeader) == 256);
 // when it is empty.
 int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData);
 
-// The header of package iPackage, or null after an error box. A header
-// whose names are not terminated within their fields is refused as well.
-const PackageHeader *FindPackageHeader(unsigned iPackage);
+// The header of package iPackage among pEnv's resources, or null after an
+// error box. A header whose names are not terminated within their fields is
+// refused as well.
+const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPackage);
+
+// Whether the package of pHdr is for any host or for pEnv's host.
+bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr);
 
 // The host's architecture, asked anew on every call (QOVO_ARCH_X86 whenever
 // it cannot tell, after an "error: " line).

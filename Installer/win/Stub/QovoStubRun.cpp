@@ -4,18 +4,20 @@
 #include "QovoStubCertUtil.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubCustomDir.h"
+#include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
 #include "QovoStubMessages.h"
 #include "QovoStubMsi.h"
 #include "QovoStubPackages.h"
 #include "QovoStubSplash.h"
 
+#include <pryx/dir.h>
 #include <pryx/err.h>
 #include <pryx/path.h>
 #include <pryx/stream.h>
 #include <pryx/string.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 
@@ -32,8 +34,8 @@ const char *ArchitectureName(uint32_t uArch)
     }
 }
 
-// Step 6: a console of its own for --verbose, standing in for both
-// standard streams.
+// A console of its own for --verbose, standing in for both standard
+// streams.
 int OpenVerboseConsole()
 {
     if (!AllocConsole())
@@ -52,7 +54,7 @@ void PrintSummary(RunSettings const *pSettings, uint32_t uArch)
 {
     RTStdOutPrintf("Host architecture        : %s\n", ArchitectureName(uArch));
     RTStdOutPrintf("Extraction path          : %s\n", pSettings->extractionDir);
-    RTStdOutPrintf("Silent installation      : %RTbool\n", g_fSilent);
+    RTStdOutPrintf("Silent installation      : %RTbool\n", pSettings->silent);
     RTStdOutPrintf("Certificate installation : %RTbool\n", pSettings->installCertificate);
     RTStdOutPrintf("Additional MSI parameters: %s\n",
                    pSettings->msiParameters[0] ? pSettings->msiParameters : "<None>");
@@ -68,20 +70,20 @@ int InstallCertificates()
     return RTEXITCODE_SUCCESS;
 }
 
-// Step 13.5: one Windows Installer call per fitting package; a 3010 is kept
-// through later successes and replaced by a later failure.
-int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
+// One Windows Installer call per fitting package; a 3010 is kept through
+// later successes and replaced by a later failure, which ends the loop.
+int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, unsigned cPackages)
 {
     int rc = RTEXITCODE_SUCCESS;
     for (unsigned i = 0; i < cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(i);
+        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
         if (!pHdr)
         {
             rc = RTEXITCODE_FAILURE;
             continue;
         }
-        if (pHdr->architecture != QOVO_ARCH_ANY && pHdr->architecture != GetHostArchitecture())
+        if (!PackageFitsHost(pEnv, pHdr))
             continue;
 
         int r;
@@ -93,8 +95,8 @@ int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
             RTPathToDosSlashes(pRec->path, false);
             const char *pszSuffix = RTPathSuffix(pRec->path);
             if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".msi") == 0)
-                r = InstallMsiPackage(pRec->path, pSettings->msiParameters,
-                                      pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr);
+                r = pEnv->pfnInstallMsi(pRec->path, pSettings->msiParameters,
+                                        pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
             else if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".cab") == 0)
                 r = RTEXITCODE_SUCCESS;   // read by the packages beside it
             else
@@ -106,17 +108,22 @@ int InstallPackages(RunSettings const *pSettings, unsigned cPackages)
     return rc;
 }
 
-// Steps 11 to 16: manifest, extraction and, unless only extracting, the
-// customisation directory, the certificate and the packages, then cleanup.
-int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRecord *pDirRecord)
+// Manifest, extraction and, unless only extracting, the customisation
+// directory, the certificate and the packages, then the cleanup.
+int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash,
+                      CleanupRecord *pDirRecord)
 {
     const void *pvManifest = nullptr;
-    int rcStatus = FindResourceData("MANIFEST", &pvManifest, nullptr);
+    size_t cbManifest = 0;
+    int rcStatus = pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest);
     if (RT_FAILURE(rcStatus))
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
-    unsigned const cPackages = static_cast<const PackageManifest *>(pvManifest)->cPackages;
+    unsigned cPackages = 0;
+    rcStatus = ParsePackageManifest(pvManifest, cbManifest, &cPackages);
+    if (RT_FAILURE(rcStatus))
+        return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
 
-    int rc = ExtractPackages(cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
+    int rc = ExtractPackages(pEnv, cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
     if (rc == RTEXITCODE_SUCCESS)
     {
         StopSplash(*ppSplash);
@@ -124,18 +131,18 @@ int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRe
         if (pSettings->extractOnly)
         {
             ShowInfo("Files were extracted to: %s", pSettings->extractionDir);
-            DropCleanupRecords();
+            ReleaseCleanupRecords();
             return RTEXITCODE_SUCCESS;
         }
         rc = CopyCustomDir(pSettings->extractionDir);
-        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && g_fSilent)
+        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
             rc = InstallCertificates();
         if (rc == RTEXITCODE_SUCCESS)
-            rc = InstallPackages(pSettings, cPackages);
+            rc = InstallPackages(pSettings, pEnv, cPackages);
     }
     else if (pSettings->extractOnly)
     {
-        DropCleanupRecords();
+        ReleaseCleanupRecords();
         return rc;
     }
 
@@ -146,35 +153,110 @@ int ExtractAndInstall(RunSettings *pSettings, SplashScreen **ppSplash, CleanupRe
     return rc;
 }
 
-// Steps 3 to 16 once the mutex is held and the splash screen runs. Returns
-// the exit code, negated for the failures that end the run at once (no
-// temporary directory, no console, no log name): those skip the closing
-// steps, the splash thread included.
-int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
+// The temporary directory, absolute, into pszDir (QOVO_PATH_MAX bytes); a
+// relative one would change its meaning when extraction changes into the
+// extraction directory. Returns 0, or 1 after the message.
+int FindTempDir(char *pszDir)
+{
+    int rc = RTPathTempDir(pszDir, QOVO_PATH_MAX);
+    if (RT_FAILURE(rc))
+        return ShowError("Failed to find temporary directory: %Rrc", rc);
+    if (!pszDir[0])
+        return ShowError("Failed to find temporary directory: the variable that names it (PRYX_TMPDIR, TMP, TEMP "
+                         "or USERPROFILE, the first one set) is empty");
+    char szAbs[QOVO_PATH_MAX];
+    rc = RTPathAbs(pszDir, szAbs, sizeof(szAbs));
+    if (RT_SUCCESS(rc))
+        rc = RTStrCopySized(pszDir, QOVO_PATH_MAX, szAbs);
+    if (RT_FAILURE(rc))
+        return ShowError("Failed to find temporary directory: %Rrc", rc);
+    return RTEXITCODE_SUCCESS;
+}
+
+// What the Windows Installer cannot take, found before anything is created:
+// a log file in a missing directory or that is a directory, relative TMP
+// and TEMP (made absolute here), and a package path that would be too long
+// (pszDir may still be the temporary name's template, which is as long as
+// the name). Returns 0, or 1 after the message.
+int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pEnv, const char *pszDir)
+{
+    if (pSettings->extractOnly)
+        return RTEXITCODE_SUCCESS;
+    if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    if (MakeMsiTempVariablesAbsolute() != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+
+    const void *pvManifest = nullptr;
+    size_t cbManifest = 0;
+    unsigned cPackages = 0;
+    if (   RT_FAILURE(pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest))
+        || RT_FAILURE(ParsePackageManifest(pvManifest, cbManifest, &cPackages)))
+        return RTEXITCODE_SUCCESS;   // reported where the manifest is read
+    for (unsigned i = 0; i < cPackages; i++)
+    {
+        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
+        if (!pHdr)
+            return RTEXITCODE_FAILURE;
+        const char *pszSuffix = RTPathSuffix(pHdr->fileName);
+        if (!PackageFitsHost(pEnv, pHdr) || !pszSuffix || RTStrCaseCompareAscii(pszSuffix, ".msi") != 0)
+            continue;
+        char szPath[QOVO_PATH_MAX];
+        int rc = RTPathJoin(szPath, sizeof(szPath), pszDir, pHdr->fileName);
+        if (RT_FAILURE(rc))
+            return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
+        RTPathToDosSlashes(szPath, false);
+        if (CheckMsiPackagePath(szPath) != RTEXITCODE_SUCCESS)
+            return RTEXITCODE_FAILURE;
+    }
+    return RTEXITCODE_SUCCESS;
+}
+
+// The run once the mutex is held and the splash screen runs. Returns the
+// exit code, negated for the failures that end the run at once (no
+// temporary directory, a package or log the Windows Installer cannot take,
+// no console, no log name): those skip the closing steps, the splash thread
+// included.
+int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash)
 {
     InitCleanupRecords();
 
     CleanupRecord *pDirRecord = nullptr;
+    bool const fNewTempDir = !pSettings->extractionDir[0] && !pSettings->extractOnly;
     if (!pSettings->extractionDir[0])
     {
-        int rc = RTPathTempDir(pSettings->extractionDir, sizeof(pSettings->extractionDir));
-        if (RT_FAILURE(rc))
-            return -ShowError("Failed to find temporary directory: %Rrc", rc);
-        if (!pSettings->extractOnly)
+        if (FindTempDir(pSettings->extractionDir) != RTEXITCODE_SUCCESS)
+            return -RTEXITCODE_FAILURE;
+        if (fNewTempDir)
         {
-            rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir), "XXXXXXXXXXXXXXXXXXXXXXXX");
-            if (RT_SUCCESS(rc))
-                rc = RTDirCreateTemp(pSettings->extractionDir, 0700);
+            int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir),
+                                  "XXXXXXXXXXXXXXXXXXXXXXXX");
             if (RT_FAILURE(rc))
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
-            pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
-            if (!pDirRecord)
-                return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
         }
+    }
+    if (CheckBeforeExtracting(pSettings, pEnv, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
+        return -RTEXITCODE_FAILURE;
+    if (fNewTempDir)
+    {
+        // Held from its creation on, so that nobody can put another
+        // directory in its place.
+        RTDIR hDir = NIL_RTDIR;
+        int rc = RTDirCreateTempOpen(pSettings->extractionDir, 0700, &hDir);
+        if (RT_FAILURE(rc))
+            return -ShowError("Failed to create extraction path: %Rrc", rc);
+        pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
+        if (!pDirRecord)
+        {
+            RTDirClose(hDir);
+            RTDirRemove(pSettings->extractionDir);
+            return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
+        }
+        pDirRecord->hDir = hDir;
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
 
-    if (g_cVerbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
+    if (pSettings->verbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
         return -RTEXITCODE_FAILURE;
 
     if (!pSettings->enableLogging && pSettings->msiLogFile[0])
@@ -188,18 +270,18 @@ int RunWithGuard(RunSettings *pSettings, SplashScreen **ppSplash)
             return -ShowError("Error creating MSI log file name, rc=%Rrc", rc);
     }
 
-    uint32_t const uArch = GetHostArchitecture();
-    if (g_cVerbosity)
+    uint32_t const uArch = pEnv->pfnHostArchitecture();
+    if (pSettings->verbosity)
         PrintSummary(pSettings, uArch);
-    if (!pSettings->extractOnly && !g_fSilent && uArch == QOVO_ARCH_X86)
+    if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
         return ShowError("32-bit Windows hosts are not supported by this Qovolane release.");
 
-    return ExtractAndInstall(pSettings, ppSplash, pDirRecord);
+    return ExtractAndInstall(pSettings, pEnv, ppSplash, pDirRecord);
 }
 
 } // namespace
 
-int RunInstaller(RunSettings *pSettings)
+int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE hMutex = CreateMutexW(nullptr, FALSE, L"QovoStubInstaller");
@@ -209,8 +291,8 @@ int RunInstaller(RunSettings *pSettings)
         return ShowError("Another installer is already running");
     }
 
-    SplashScreen *pSplash = g_fSilent ? nullptr : StartSplash();
-    int rc = RunWithGuard(pSettings, &pSplash);
+    SplashScreen *pSplash = pSettings->silent ? nullptr : StartSplash();
+    int rc = RunWithGuard(pSettings, pEnv, &pSplash);
     if (rc < 0)
     {
         // The early failures end the process with the splash thread still
@@ -220,7 +302,7 @@ int RunInstaller(RunSettings *pSettings)
         return -rc;
     }
 
-    if (g_cVerbosity)
+    if (pSettings->verbosity)
         FreeConsole();
     if (pSplash)
         StopSplash(pSplash);

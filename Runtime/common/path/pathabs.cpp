@@ -216,7 +216,7 @@ static int rtPathAbsPutDriveOf(RTPATHABSOUT *pOut, const char *pszBase, uint32_t
             rtPathAbsParsedFree(&Base);
             return rc;
         }
-        PCRTPATHPARSED const pBase = Base.pParsed;
+        PRTPATHPARSED const pBase = Base.pParsed;
         if (pBase->fProps & RTPATHPROP_VOLUME)
         {
             char const achDrive[2] = {rtPathUpperAscii(pszBase[0]), ':'};
@@ -232,10 +232,18 @@ static int rtPathAbsPutDriveOf(RTPATHABSOUT *pOut, const char *pszBase, uint32_t
             rtPathAbsPutSep(pOut);
             rtPathAbsPutSep(pOut);
             rtPathAbsPut(pOut, &pszBase[2], cchServer);
-            if (pBase->cComps > 1 && !(pBase->fProps & RTPATHPROP_SPECIAL_UNC))
+            if (!(pBase->fProps & RTPATHPROP_SPECIAL_UNC))
             {
-                rtPathAbsPutSep(pOut);
-                rtPathAbsPut(pOut, &pszBase[pBase->aComps[1].off], pBase->aComps[1].cch);
+                // The share is the base's first component once its "." and
+                // ".." are resolved, as in the base made absolute itself.
+                rtPathAbsNormalise(pszBase, pBase);
+                for (size_t i = 1; i < pBase->cComps; i++)
+                    if (pBase->aComps[i].cch)
+                    {
+                        rtPathAbsPutSep(pOut);
+                        rtPathAbsPut(pOut, &pszBase[pBase->aComps[i].off], pBase->aComps[i].cch);
+                        break;
+                    }
             }
             rtPathAbsParsedFree(&Base);
             return SUCCESS;

@@ -1,5 +1,5 @@
 // The process-wide generator: created on first use, seeded from the
-// time-stamp counter, and kept until the process ends.
+// system's strong random source, and kept until the process ends.
 #include <pryx/err.h>
 #include <pryx/once.h>
 #include <pryx/rand.h>
@@ -8,15 +8,6 @@
 
 static RTONCE g_rtRandOnce = RTONCE_INITIALIZER;
 static RTRAND g_hrtRand = NIL_RTRAND;
-
-static uint64_t rtRandTimeStamp()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    return __builtin_ia32_rdtsc();
-#else
-# error "no time-stamp counter for this processor"
-#endif
-}
 
 static void rtRandTermOnce(void *pvUser, bool fLazyCleanUpOk)
 {
@@ -34,10 +25,16 @@ static int rtRandInitOnce(void *pvUser)
     int rc = RTRandGenCreateSystem(&hRand);
     if (RT_FAILURE(rc))
     {
+        // A seed that nobody can guess or recover from an earlier run's
+        // names; without one there is no generator rather than a weak one.
+        uint64_t u64Seed = 0;
+        rc = rtRandSystemSeed(&u64Seed);
+        if (RT_FAILURE(rc))
+            return rc;
         rc = RTRandGenCreateParkMiller(&hRand);
         if (RT_FAILURE(rc))
             return rc;
-        RTRandGenSeed(hRand, rtRandTimeStamp() >> 8);
+        RTRandGenSeed(hRand, u64Seed);
     }
     __atomic_store_n(&g_hrtRand, hRand, __ATOMIC_RELEASE);
     return SUCCESS;

@@ -187,7 +187,7 @@ uint64_t rtStrFmtUnsignedArg(va_list *pArgs, RTSTRFMTCONV &Conv)
 size_t rtStrFmtNumberOut(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, uint64_t u64Value, unsigned uiBase,
                          const RTSTRFMTCONV &Conv)
 {
-    char szNum[RTSTRFMT_NUM_BUF];
+    char szNum[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtNumber(szNum, u64Value, uiBase, Conv.cchWidth, Conv.cchPrecision, Conv.fFlags);
     return pfnOutput(pvArgOutput, szNum, (size_t)cch);
 }
@@ -421,7 +421,7 @@ size_t rtStrFmtRun(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTFMTTYPEFN pfnFo
             case 'G':
             {
                 double const rd = va_arg(*pArgs, double);
-                char szNum[RTSTRFMT_NUM_BUF];
+                char szNum[RTSTRFMT_NUMBER_BUF];
                 int const cch = RTStrFmtDouble(szNum, sizeof(szNum), &rd, Conv.cchWidth, Conv.cchPrecision, 0);
                 cchTotal += pfnOutput(pvArgOutput, szNum, (size_t)cch);
                 break;
@@ -483,7 +483,7 @@ size_t rtStrFormatSpaces(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, size_t cch)
 size_t rtStrFormatBadPointer(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const void *pv, int cchWidth,
                              uint32_t fFlags, const char *pszMarker)
 {
-    char szText[RTSTRFMT_NUM_BUF];
+    char szText[RTSTRFMT_NUMBER_BUF];
     size_t cch;
     if (!pv)
     {

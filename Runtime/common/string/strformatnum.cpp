@@ -12,7 +12,8 @@ constexpr char g_achDigitPairs[201] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// Largest number of digits a 64-bit value has in any supported base (base 8).
+// Largest number of digits a 64-bit value has in base 8, 10 or 16 (base 8);
+// only base 10 goes through this scratch array (grouped digits).
 constexpr int RTSTRFMT_MAX_DIGITS = 22;
 
 inline void rtStrFmtPutPair(char *pch, uint32_t uPair)
@@ -163,11 +164,144 @@ int rtStrFmtCopyOut(char *pszBuf, size_t cbBuf, const char *pszText, int cchText
 int rtStrFmtUnsigned(char *pszBuf, size_t cbBuf, uint64_t u64Value, unsigned uiBase, int cchWidth, int cchPrecision,
                      uint32_t fFlags)
 {
-    if (cbBuf >= RTSTRFMT_NUM_BUF)
+    if (cbBuf >= RTSTRFMT_NUMBER_BUF)
         return RTStrFmtNumber(pszBuf, u64Value, uiBase, cchWidth, cchPrecision, fFlags);
-    char szTmp[RTSTRFMT_NUM_BUF];
+    char szTmp[RTSTRFMT_NUMBER_BUF];
     int const cch = RTStrFmtNumber(szTmp, u64Value, uiBase, cchWidth, cchPrecision, fFlags);
     return rtStrFmtCopyOut(pszBuf, cbBuf, szTmp, cch);
+}
+
+// Padding and precision never take the text past 63 characters; only the
+// digits of a base-2 value may (65 with a sign).
+constexpr int RTSTRFMT_MAX_PADDED = 63;
+
+// The sign of a signed value; a negative value is replaced by its magnitude.
+// A 32-bit value may come zero-extended: its sign is then bit 31.
+char rtStrFmtTakeSign(uint64_t *pu64Value, uint32_t fFlags)
+{
+    if (!(fFlags & RTFMT_SIGNED))
+        return '\0';
+    uint64_t const u64 = *pu64Value;
+    if (!(fFlags & RTFMT_64BIT) && !(u64 >> 32))
+    {
+        if ((int32_t)(uint32_t)u64 < 0)
+        {
+            *pu64Value = (uint32_t)(0u - (uint32_t)u64);
+            return '-';
+        }
+    }
+    else if ((int64_t)u64 < 0)
+    {
+        *pu64Value = 0 - u64;
+        return '-';
+    }
+    if (fFlags & RTFMT_PLUS)
+        return '+';
+    if (fFlags & RTFMT_BLANK)
+        return ' ';
+    return '\0';
+}
+
+// Sign, then "0" (base 8) or "0x"/"0X" (base 16) with RTFMT_SPECIAL; at most
+// 3 characters. Returns the count.
+int rtStrFmtPutPrefix(char *pch, char chSign, unsigned uiBase, uint32_t fFlags)
+{
+    int i = 0;
+    if (chSign)
+        pch[i++] = chSign;
+    if (fFlags & RTFMT_SPECIAL)
+    {
+        if (uiBase == 8)
+            pch[i++] = '0';
+        else if (uiBase == 16)
+        {
+            pch[i++] = '0';
+            pch[i++] = fFlags & RTFMT_CAPITAL ? 'X' : 'x';
+        }
+    }
+    return i;
+}
+
+// Writes the cchDigits digits of u64Value at pch, with a blank between
+// groups of three when fGrouped (decimal only). Returns the characters written.
+int rtStrFmtPutValue(char *pch, uint64_t u64Value, unsigned uiBase, const char *pachDigits, int cchDigits,
+                     bool fGrouped)
+{
+    if (!fGrouped)
+    {
+        rtStrFmtDigits(&pch[cchDigits], u64Value, uiBase, pachDigits);
+        return cchDigits;
+    }
+    char achDigits[RTSTRFMT_MAX_DIGITS];
+    const char *pchDigits = rtStrFmtDigits(&achDigits[cchDigits], u64Value, uiBase, pachDigits);
+    int i = 0;
+    int j = cchDigits - (cchDigits - 1) / 3 * 3;
+    for (int k = 0; k < j; k++)
+        pch[i++] = pchDigits[k];
+    for (; j < cchDigits; j += 3)
+    {
+        pch[i] = ' ';
+        pch[i + 1] = pchDigits[j];
+        pch[i + 2] = pchDigits[j + 1];
+        pch[i + 3] = pchDigits[j + 2];
+        i += 4;
+    }
+    return i;
+}
+
+// How many blanks go before the prefix, zeros between prefix and digits,
+// and blanks after the digits.
+struct RTSTRFMTPADDING
+{
+    int cchSpacesBefore;
+    int cchZeros;
+    int cchSpacesAfter;
+};
+
+inline int rtStrFmtClamp(int cch, int cchMax)
+{
+    if (cch > cchMax)
+        cch = cchMax;
+    return cch > 0 ? cch : 0;
+}
+
+// Room is what the text may still take besides prefix and value; the width
+// pads, the precision adds zeros up to its count of digits, neither beyond
+// the room. Zeros for the width count against the precision; blanks are
+// limited to one less than the room.
+RTSTRFMTPADDING rtStrFmtPadding(int cchPrefix, int cchValue, int cchWidth, int cchPrecision, uint32_t fFlags)
+{
+    RTSTRFMTPADDING Pad = {0, 0, 0};
+    int const cchRoom = RTSTRFMT_MAX_PADDED - cchPrefix - cchValue;
+    int const cchPad = cchWidth > cchPrefix + cchValue ? cchWidth - cchPrefix - cchValue : 0;
+    if (cchPrecision < 0)
+        cchPrecision = -1;
+
+    if (fFlags & RTFMT_ZEROPAD)
+    {
+        Pad.cchZeros = rtStrFmtClamp(cchPad, cchRoom - cchPrefix);
+        cchPrecision -= Pad.cchZeros;
+    }
+    else if (!(fFlags & RTFMT_LEFT))
+        Pad.cchSpacesBefore = rtStrFmtClamp(cchPad, cchRoom - 1);
+
+    int const cchUsed = Pad.cchSpacesBefore + cchPrefix + Pad.cchZeros;
+    if (cchPrecision > cchValue)
+        Pad.cchZeros += rtStrFmtClamp(cchPrecision - cchValue, cchRoom - cchUsed);
+
+    // Precision zeros are not taken off the width, so a left-justified text
+    // could outgrow the limit; the trailing blanks are cut to what is left.
+    if (fFlags & RTFMT_LEFT)
+        Pad.cchSpacesAfter = rtStrFmtClamp(rtStrFmtClamp(cchPad, cchRoom - 1),
+                                           RTSTRFMT_MAX_PADDED - cchPrefix - Pad.cchZeros - cchValue);
+    return Pad;
+}
+
+int rtStrFmtPutChars(char *pch, char ch, int cch)
+{
+    for (int i = 0; i < cch; i++)
+        pch[i] = ch;
+    return cch;
 }
 
 } // namespace
@@ -182,119 +316,21 @@ int RTStrFmtNumber(char *pszBuf, uint64_t u64Value, unsigned uiBase, int cchWidt
     if ((fFlags & RTFMT_GROUPED) && (uiBase != 10 || (fFlags & RTFMT_ZEROPAD)))
         fFlags &= ~RTFMT_GROUPED;
 
-    // A 32-bit value may come zero-extended; its sign is then bit 31.
-    bool fNegative = false;
-    if (fFlags & RTFMT_SIGNED)
-    {
-        if (!(fFlags & RTFMT_64BIT) && !(u64Value >> 32))
-        {
-            if ((int32_t)(uint32_t)u64Value < 0)
-            {
-                fNegative = true;
-                u64Value = (uint32_t)(0u - (uint32_t)u64Value);
-            }
-        }
-        else if ((int64_t)u64Value < 0)
-        {
-            fNegative = true;
-            u64Value = 0 - u64Value;
-        }
-    }
-
+    char const chSign = rtStrFmtTakeSign(&u64Value, fFlags);
     int const cchDigits = rtStrFmtCountDigits(u64Value, uiBase);
-    int cchValue = cchDigits;
-    if (fFlags & RTFMT_GROUPED)
-    {
-        if (cchDigits > 3)
-            cchValue += (cchDigits - 1) / 3;
-        else
-            fFlags &= ~RTFMT_GROUPED;
-    }
+    bool const fGrouped = (fFlags & RTFMT_GROUPED) && cchDigits > 3;
+    int const cchValue = fGrouped ? cchDigits + (cchDigits - 1) / 3 : cchDigits;
 
-    int i = 0;
-    if (fFlags & RTFMT_SIGNED)
-    {
-        if (fNegative)
-            pszBuf[i++] = '-';
-        else if (fFlags & RTFMT_PLUS)
-            pszBuf[i++] = '+';
-        else if (fFlags & RTFMT_BLANK)
-            pszBuf[i++] = ' ';
-    }
-    if (fFlags & RTFMT_SPECIAL)
-    {
-        if (uiBase == 8)
-            pszBuf[i++] = '0';
-        else if (uiBase == 16)
-        {
-            pszBuf[i++] = '0';
-            pszBuf[i++] = fFlags & RTFMT_CAPITAL ? 'X' : 'x';
-        }
-    }
-    int const cchPrefix = i;
-    int const cchMax = (int)RTSTRFMT_NUM_BUF - 1;
-    int const cchRoom = cchMax - cchPrefix - cchValue;
-    int cchPad = cchWidth > cchPrefix + cchValue ? cchWidth - cchPrefix - cchValue : 0;
-    if (cchPrecision < 0)
-        cchPrecision = -1;
+    char achPrefix[4];
+    int const cchPrefix = rtStrFmtPutPrefix(achPrefix, chSign, uiBase, fFlags);
+    RTSTRFMTPADDING const Pad = rtStrFmtPadding(cchPrefix, cchValue, cchWidth, cchPrecision, fFlags);
 
-    if (fFlags & RTFMT_ZEROPAD)
-    {
-        while (cchPad > 0 && i < cchRoom)
-        {
-            pszBuf[i++] = '0';
-            cchPad--;
-            cchPrecision--;
-        }
-    }
-    else if (!(fFlags & RTFMT_LEFT) && cchPad > 0)
-    {
-        int const cchSpaces = cchPad < cchRoom - 1 ? cchPad : cchRoom - 1;
-        for (int j = cchPrefix - 1; j >= 0; j--)
-            pszBuf[j + cchSpaces] = pszBuf[j];
-        for (int j = 0; j < cchSpaces; j++)
-            pszBuf[j] = ' ';
-        i += cchSpaces;
-    }
-
-    while (cchPrecision > cchValue && i < cchRoom)
-    {
-        pszBuf[i++] = '0';
-        cchPrecision--;
-    }
-
-    if (fFlags & RTFMT_GROUPED)
-    {
-        char achDigits[RTSTRFMT_MAX_DIGITS];
-        const char *pchDigits = rtStrFmtDigits(&achDigits[cchDigits], u64Value, uiBase, pachDigits);
-        int j = cchDigits - (cchDigits - 1) / 3 * 3;
-        for (int k = 0; k < j; k++)
-            pszBuf[i++] = pchDigits[k];
-        for (; j < cchDigits; j += 3)
-        {
-            pszBuf[i] = ' ';
-            pszBuf[i + 1] = pchDigits[j];
-            pszBuf[i + 2] = pchDigits[j + 1];
-            pszBuf[i + 3] = pchDigits[j + 2];
-            i += 4;
-        }
-    }
-    else
-    {
-        i += cchDigits;
-        rtStrFmtDigits(&pszBuf[i], u64Value, uiBase, pachDigits);
-    }
-
-    // Precision zeros are not taken off the width, so a left-justified text
-    // could outgrow the buffer; the trailing spaces are cut to what is left.
-    if (fFlags & RTFMT_LEFT)
-    {
-        int cchSpaces = cchPad < cchRoom - 1 ? cchPad : cchRoom - 1;
-        if (cchSpaces > cchMax - i)
-            cchSpaces = cchMax - i;
-        while (cchSpaces-- > 0)
-            pszBuf[i++] = ' ';
-    }
+    int i = rtStrFmtPutChars(pszBuf, ' ', Pad.cchSpacesBefore);
+    for (int j = 0; j < cchPrefix; j++)
+        pszBuf[i++] = achPrefix[j];
+    i += rtStrFmtPutChars(&pszBuf[i], '0', Pad.cchZeros);
+    i += rtStrFmtPutValue(&pszBuf[i], u64Value, uiBase, pachDigits, cchDigits, fGrouped);
+    i += rtStrFmtPutChars(&pszBuf[i], ' ', Pad.cchSpacesAfter);
     pszBuf[i] = '\0';
     return i;
 }
@@ -349,7 +385,7 @@ int RTStrFmtDouble(char *pszBuf, size_t cbBuf, const double *prd, int cchWidth, 
     unsigned const uExponent = (unsigned)(u64 >> 52) & 0x7ff;
     uint64_t const uMantissa = u64 & ((UINT64_C(1) << 52) - 1);
 
-    char szTmp[RTSTRFMT_NUM_BUF];
+    char szTmp[RTSTRFMT_NUMBER_BUF];
     int i = 0;
     szTmp[i++] = fNegative ? '-' : '+';
     if (uExponent == 0 && uMantissa == 0)

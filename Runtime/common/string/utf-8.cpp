@@ -26,6 +26,54 @@ inline uint64_t rtUtf8Load64(const unsigned char *pb)
     return u;
 }
 
+#if defined(__SSE2__)
+// 16 bytes at any alignment, and the widening of ASCII bytes to UTF-16 units.
+typedef char RTUTF8V16 __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef uint16_t RTUTF16V8 __attribute__((vector_size(16), may_alias, aligned(1)));
+
+inline RTUTF8V16 rtUtf8Load16(const unsigned char *pb)
+{
+    return *(const RTUTF8V16 *)pb;
+}
+
+// Bit i set where byte i has its top bit set (is not ASCII).
+inline unsigned rtUtf8HighMask(RTUTF8V16 v)
+{
+    return (unsigned)__builtin_ia32_pmovmskb128(v);
+}
+
+// Each byte followed by a zero byte (punpcklbw / punpckhbw), written as a
+// shuffle that both GCC and clang turn into those instructions.
+inline void rtUtf8WidenAscii16(RTUTF8V16 v, RTUTF16 *pwsz)
+{
+    RTUTF8V16 const vZero = {};
+    *(RTUTF16V8 *)pwsz = (RTUTF16V8)__builtin_shufflevector(v, vZero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                                            6, 22, 7, 23);
+    *(RTUTF16V8 *)(pwsz + 8) = (RTUTF16V8)__builtin_shufflevector(v, vZero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                                  13, 29, 14, 30, 15, 31);
+}
+#endif
+
+// Length of the run of ASCII bytes at the start of pb[0..cb), as far as
+// whole blocks (16 bytes with SSE2, 8 without) show it; the caller takes the
+// bytes after it one by one.
+inline size_t rtUtf8AsciiRun(const unsigned char *pb, size_t cb)
+{
+    size_t off = 0;
+#if defined(__SSE2__)
+    while (cb - off >= 16)
+    {
+        unsigned const fHigh = rtUtf8HighMask(rtUtf8Load16(pb + off));
+        if (fHigh)
+            return off + (size_t)__builtin_ctz(fHigh);
+        off += 16;
+    }
+#endif
+    while (cb - off >= 8 && !(rtUtf8Load64(pb + off) & RTUTF8_HIGH_BITS))
+        off += 8;
+    return off;
+}
+
 // Decodes the multi-byte sequence at pb (pb[0] >= 0x80), reading at most cbLeft
 // bytes and stopping at the first byte that is not a continuation, so a NUL
 // ends it. Values above U+10FFFF are returned; the callers decide about them.
@@ -105,11 +153,9 @@ int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, s
     size_t off = 0;
     while (off < cb)
     {
-        if (cb - off >= 8 && !(rtUtf8Load64(pb + off) & RTUTF8_HIGH_BITS))
-        {
-            off += 8;
-            continue;
-        }
+        off += rtUtf8AsciiRun(pb + off, cb - off);
+        if (off >= cb)
+            break;
         unsigned const b0 = pb[off];
         if (b0 < 0x80)
         {
@@ -161,6 +207,25 @@ void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
     size_t off = 0;
     while (off < cb)
     {
+#if defined(__SSE2__)
+        if (cb - off >= 16)
+        {
+            RTUTF8V16 const v = rtUtf8Load16(pb + off);
+            unsigned const fHigh = rtUtf8HighMask(v);
+            if (!fHigh)
+            {
+                rtUtf8WidenAscii16(v, pwsz);
+                pwsz += 16;
+                off += 16;
+                continue;
+            }
+            // The ASCII bytes before the first other one; the buffer may end
+            // right after the text, so no block is stored beyond them.
+            for (unsigned i = (unsigned)__builtin_ctz(fHigh); i > 0; i--)
+                *pwsz++ = pb[off++];
+        }
+        else
+#endif
         if (cb - off >= 8)
         {
             // A local copy: stores through pwsz cannot alias it, so the
@@ -203,6 +268,82 @@ void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
         }
     }
     *pwsz = 0;
+}
+
+// Validates and converts cb bytes without a NUL in one pass into pwsz, which
+// must hold cb + 1 units (no byte makes more than one unit). The checks and
+// their order are rtUtf8Scan's with fUtf16, so a failure gives the same
+// status; the units before the bad sequence are then written.
+int rtUtf8ToUtf16OnePass(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size_t *pcwc)
+{
+    RTUTF16 *const pwszStart = pwsz;
+    size_t off = 0;
+    while (off < cb)
+    {
+#if defined(__SSE2__)
+        // A whole block is widened and stored even when only its first
+        // bytes are ASCII: the buffer has a unit per source byte and one more,
+        // and the units after those bytes are written again next.
+        if (cb - off >= 16)
+        {
+            RTUTF8V16 const v = rtUtf8Load16(pb + off);
+            unsigned const fHigh = rtUtf8HighMask(v);
+            rtUtf8WidenAscii16(v, pwsz);
+            if (!fHigh)
+            {
+                pwsz += 16;
+                off += 16;
+                continue;
+            }
+            unsigned const cAscii = (unsigned)__builtin_ctz(fHigh);
+            pwsz += cAscii;
+            off += cAscii;
+        }
+#endif
+        unsigned const b0 = pb[off];
+        if (b0 < 0x80)
+        {
+            *pwsz++ = (RTUTF16)b0;
+            off++;
+            continue;
+        }
+        size_t const cbLeft = cb - off;
+        if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[off + 1] & 0xc0) == 0x80)
+        {
+            *pwsz++ = (RTUTF16)(((b0 & 0x1f) << 6) | (pb[off + 1] & 0x3f));
+            off += 2;
+            continue;
+        }
+        if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[off + 1] & 0xc0) == 0x80 && (pb[off + 2] & 0xc0) == 0x80)
+        {
+            RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f);
+            if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
+            {
+                *pwsz++ = (RTUTF16)u;
+                off += 3;
+                continue;
+            }
+        }
+        RTUNICP uCp;
+        size_t cbSeq;
+        int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
+        if (RT_SUCCESS(rc) && uCp > 0x10ffff)
+            rc = ERR_CODE_POINT_TOO_BIG;
+        if (RT_FAILURE(rc))
+            return rc;
+        if (uCp >= 0x10000)
+        {
+            RTUNICP const uOff = uCp - 0x10000;
+            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
+            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
+        }
+        else
+            *pwsz++ = (RTUTF16)uCp;
+        off += cbSeq;
+    }
+    *pwsz = 0;
+    *pcwc = (size_t)(pwsz - pwszStart);
+    return SUCCESS;
 }
 
 // Size in bytes of an array of cItems items of cbItem bytes, false on overflow.
@@ -310,8 +451,33 @@ int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszStrin
         *ppwszString = nullptr;
 
     size_t const cb = rtUtf8Length(pszString, cchString);
-    size_t cCps = 0;
     size_t cwc = 0;
+    // No byte makes more than one unit: in a new buffer of cb + 1 units the
+    // text is checked and converted in one pass. A caller's buffer is only
+    // written once the whole text is known to be valid, so it takes two.
+    size_t cbAlloc = 0;
+    if (!fCallerBuffer && rtUtf8ArrayBytes(cwcString > cb + 1 ? cwcString : cb + 1, sizeof(RTUTF16), &cbAlloc)
+        && cb < RTSTR_MAX)
+    {
+        // An allocation this large that fails may still succeed at the
+        // exact size, which the two passes below find.
+        PRTUTF16 const pwsz = (PRTUTF16)RTMemAllocTag(cbAlloc, pszTag);
+        if (pwsz)
+        {
+            int rc = rtUtf8ToUtf16OnePass((const unsigned char *)pszString, cb, pwsz, &cwc);
+            if (RT_FAILURE(rc))
+            {
+                RTMemFree(pwsz);
+                return rc;
+            }
+            if (pcwc)
+                *pcwc = cwc;
+            *ppwszString = pwsz;
+            return SUCCESS;
+        }
+    }
+
+    size_t cCps = 0;
     size_t offBad = 0;
     int rc = rtUtf8Scan((const unsigned char *)pszString, cb, true, &cCps, &cwc, &offBad);
     if (RT_FAILURE(rc))

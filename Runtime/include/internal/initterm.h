@@ -107,6 +107,9 @@ int rtR3InitNativeHardenDllSearch(uint32_t fFlags);
 uint32_t rtR3InitNativeProcessId(void);
 
 // Writes the executable's full UTF-8 path into pszPath (cbPath bytes,
-// terminator included). Failure: the converted platform error, or the
-// conversion status (ERR_BUFFER_OVERFLOW when it does not fit).
-int rtProcInitExePath(char *pszPath, size_t cbPath);
+// terminator included) and, when pcchPath is given, its length in bytes
+// without the terminator into *pcchPath. Failure: the converted platform
+// error, or the conversion status (ERR_BUFFER_OVERFLOW when it does not fit).
+// The one place that asks the platform for the path: the start-up and the
+// initialisation both come here.
+int rtProcInitExePath(char *pszPath, size_t cbPath, size_t *pcchPath);

@@ -42,3 +42,8 @@ int rtRandAdvDefaultDestroy(RTRANDINT *pThis);
 // The process-wide generator behind RTRandU32Ex (created on first use), or
 // NIL_RTRAND when it could not be created. Lets tests seed it.
 RTRAND rtRandProcessGenerator();
+
+// A seed from the system's strong random source (the platform's back end),
+// fresh on each call. Returns SUCCESS with *pu64Seed set, or the converted
+// error of the source with *pu64Seed 0.
+int rtRandSystemSeed(uint64_t *pu64Seed);

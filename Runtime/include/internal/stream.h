@@ -44,6 +44,18 @@ inline constexpr uint32_t RTSTREAM_BUF_SIZE_FULL = 64 * 1024;
 inline constexpr uint32_t RTSTREAM_BUF_SIZE_OTHER = 16 * 1024;
 inline constexpr uint32_t RTSTREAM_BUF_SIZE_MIN = 256;
 
+// What an RTStreamOpen mode string asks for.
+struct RTSTRMMODE
+{
+    uint64_t fOpen;     // RTFOPEN_* word for the back end's open
+    bool fBinary;       // 'b': no line-feed translation
+};
+// Parses pszMode ('r', 'w' or 'a', optionally followed by '+', 'b', 't', 'x',
+// 'e', 'N', 'E') into *pMode. ERR_INVALID_FLAGS for a null or empty mode, an
+// unknown letter, no access letter, or 'x' with 'r' or 'a'; *pMode is then
+// left alone.
+int rtStrmParseMode(const char *pszMode, RTSTRMMODE *pMode);
+
 // Flushes the standard streams and closes every opened stream; registered as
 // a process terminator.
 void rtStreamTerm(void);

@@ -3,9 +3,6 @@
 
 #include <pryx/strformat.h>
 
-// Size of the scratch buffer the engine converts numbers into.
-inline constexpr size_t RTSTRFMT_NUM_BUF = 64;
-
 // Handler of the built-in %R types. *ppszFormat points at the 'R'.
 size_t rtStrFormatRuntime(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
                           int cchWidth, int cchPrecision, uint32_t fFlags, char chArgSize);

@@ -139,13 +139,11 @@ int RTDirOpen(PRTDIR ppDir, const char *pszPath)
     return RTDirOpenFiltered(ppDir, pszPath, RTDIRFILTER_NONE, 0);
 }
 
-int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, uint32_t fFlags)
+// The record of a directory handle for pszPath, with its filter and flags,
+// not yet open. Success: *ppDir is the new record (free with rtDirFree).
+static int rtDirAllocRecord(const char *pszPath, RTDIRFILTER enmFilter, uint32_t fFlags, RTDIRINTERNAL **ppDir)
 {
-    if (!RT_VALID_PTR(ppDir) || !RT_VALID_PTR(pszPath))
-        return ERR_INVALID_POINTER;
-    if (fFlags & ~RTDIR_F_VALID_MASK)
-        return ERR_INVALID_FLAGS;
-
+    *ppDir = nullptr;
     const char *pszFilter = nullptr;
     switch (enmFilter)
     {
@@ -238,8 +236,27 @@ int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, 
         }
     }
 
-    if (RT_SUCCESS(rc))
-        rc = rtDirNativeOpen(pDir);
+    if (RT_FAILURE(rc))
+    {
+        rtDirFree(pDir);
+        return rc;
+    }
+    *ppDir = pDir;
+    return SUCCESS;
+}
+
+int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, uint32_t fFlags)
+{
+    if (!RT_VALID_PTR(ppDir) || !RT_VALID_PTR(pszPath))
+        return ERR_INVALID_POINTER;
+    if (fFlags & ~RTDIR_F_VALID_MASK)
+        return ERR_INVALID_FLAGS;
+
+    RTDIRINTERNAL *pDir = nullptr;
+    int rc = rtDirAllocRecord(pszPath, enmFilter, fFlags, &pDir);
+    if (RT_FAILURE(rc))
+        return rc;
+    rc = rtDirNativeOpen(pDir);
     if (RT_FAILURE(rc))
     {
         rtDirFree(pDir);
@@ -248,6 +265,98 @@ int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, 
     pDir->u32Magic = kDirMagic;
     *ppDir = pDir;
     return SUCCESS;
+}
+
+// Marks the directory that hDir holds not content indexed, through the
+// handle. The other attributes and the times stay as they are.
+static NTSTATUS rtDirNativeSetNotIndexed(HANDLE hDir)
+{
+    IO_STATUS_BLOCK Ios = {};
+    FILE_BASIC_INFORMATION Basic;
+    __builtin_memset(&Basic, 0, sizeof(Basic));
+    NTSTATUS rcNt = NtQueryInformationFile(hDir, &Ios, &Basic, sizeof(Basic), FileBasicInformation);
+    if (!NT_SUCCESS(rcNt))
+        return rcNt;
+    FILE_BASIC_INFORMATION Set;
+    __builtin_memset(&Set, 0, sizeof(Set));   // times of 0 are left alone
+    Set.FileAttributes = Basic.FileAttributes | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    Ios = {};
+    return NtSetInformationFile(hDir, &Ios, &Set, sizeof(Set), FileBasicInformation);
+}
+
+// Creates the directory of pDir's path and opens it in the same call; the
+// handle shares reading and writing but not deletion, as RTDirOpen's does.
+// It has no delete access itself, which would keep every other handle that
+// does not share deletion (RTDirOpen's) out. A directory whose attribute
+// cannot be set is closed and removed again before the failure is returned.
+static int rtDirNativeCreate(RTDIRINTERNAL *pDir, const char *pszPath, PSECURITY_DESCRIPTOR pSd, uint32_t fCreate)
+{
+    UNICODE_STRING NtName;
+    HANDLE hRootDir = nullptr;
+    int rc = rtPathToNtForm(&NtName, &hRootDir, pszPath);
+    if (RT_FAILURE(rc))
+        return rc;
+    OBJECT_ATTRIBUTES ObjAttr;
+    rtNtInitObjAttr(&ObjAttr, &NtName, OBJ_CASE_INSENSITIVE, hRootDir);
+    ObjAttr.SecurityDescriptor = pSd;
+    ACCESS_MASK const fAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
+                              | SYNCHRONIZE;
+    ULONG const fShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    ULONG const fOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+    IO_STATUS_BLOCK Ios = {};
+    HANDLE hDir = INVALID_HANDLE_VALUE;
+    NTSTATUS rcNt = NtCreateFile(&hDir, fAccess, &ObjAttr, &Ios, nullptr, FILE_ATTRIBUTE_NORMAL, fShare, FILE_CREATE,
+                                 fOptions, nullptr, 0);
+    rtPathFreeNtForm(&NtName, &hRootDir);
+    // The Win32 conversion, so that an existing name is ERR_ALREADY_EXISTS
+    // as with RTDirCreate.
+    if (!NT_SUCCESS(rcNt))
+        return RTErrConvertFromWinError(RtlNtStatusToDosError(rcNt));
+
+    if (!(fCreate & RTDIRCREATE_KEEP_INDEXING))
+    {
+        rcNt = rtDirNativeSetNotIndexed(hDir);
+        if (!NT_SUCCESS(rcNt) && !(fCreate & RTDIRCREATE_IGNORE_INDEX_ERROR))
+        {
+            NtClose(hDir);
+            RTDirRemove(pszPath);
+            return RTErrConvertFromWinError(RtlNtStatusToDosError(rcNt));
+        }
+    }
+    pDir->hDir = hDir;
+    return SUCCESS;
+}
+
+int RTDirCreateOpen(PRTDIR ppDir, const char *pszPath, RTFMODE fMode, uint32_t fCreate)
+{
+    if (!RT_VALID_PTR(ppDir))
+        return ERR_INVALID_POINTER;
+    RTDIRPRIVATESD Priv;
+    PSECURITY_DESCRIPTOR pSd = nullptr;
+    int rc = rtDirCreateSecurity(pszPath, fMode, fCreate, &Priv, &pSd);
+    if (RT_FAILURE(rc))
+        return rc;
+
+    RTDIRINTERNAL *pDir = nullptr;
+    rc = rtDirAllocRecord(pszPath, RTDIRFILTER_NONE, 0, &pDir);
+    if (RT_FAILURE(rc))
+        return rc;
+    rc = rtDirNativeCreate(pDir, pszPath, pSd, fCreate);
+    if (RT_FAILURE(rc))
+    {
+        rtDirFree(pDir);
+        return rc;
+    }
+    pDir->u32Magic = kDirMagic;
+    *ppDir = pDir;
+    return SUCCESS;
+}
+
+int RTDirQueryInfo(RTDIR hDir, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr)
+{
+    if (!RTDirIsValid(hDir) || hDir->fIsNtObjDir)
+        return ERR_INVALID_HANDLE;
+    return RTFileQueryInfo((RTFILE)hDir->hDir, pObjInfo, enmAddAttr);
 }
 
 int RTDirClose(RTDIR hDir)

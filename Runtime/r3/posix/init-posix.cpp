@@ -31,7 +31,7 @@ uint32_t rtR3InitNativeProcessId(void)
     return (uint32_t)getpid();
 }
 
-int rtProcInitExePath(char *pszPath, size_t cbPath)
+int rtProcInitExePath(char *pszPath, size_t cbPath, size_t *pcchPath)
 {
     if (cbPath < 2)
         return ERR_BUFFER_OVERFLOW;
@@ -41,5 +41,7 @@ int rtProcInitExePath(char *pszPath, size_t cbPath)
     if ((size_t)cch >= cbPath)
         return ERR_BUFFER_OVERFLOW;
     pszPath[cch] = '\0';
+    if (pcchPath)
+        *pcchPath = (size_t)cch;
     return SUCCESS;
 }

@@ -1,109 +1,151 @@
+// The native event object of the event semaphores on the host: a mutex and
+// condition variable pair standing in for an NT event.
 #include <pryx/err.h>
 #include <pryx/mem.h>
 
-#include "internal/sem-posix.h"
+#include "internal/sem.h"
 
-struct RTSEMEVENTINTERNAL
+#include <errno.h>
+#include <pthread.h>
+#include <time.h>
+
+struct RTSEMNATIVEEVENTINT
 {
-    uint32_t u32Magic; // RTSEMEVENT_MAGIC; incremented by destroy
-    uint32_t cRefs;    // the creator's plus one per running operation
-    RTSEMPOSIXEVENT Event;
+    pthread_mutex_t Mutex;
+    pthread_cond_t Cond;     // on the monotonic clock
+    bool fManualReset;
+    bool fSignalled;
+    uint32_t uGeneration;    // counts signals, so a signal and reset still release the waiters
 };
 
 namespace {
 
-bool rtSemEventIsValid(RTSEMEVENTINTERNAL const *pThis)
+// Whether a waiter that came at uGeneration may go; consumes an auto-reset signal.
+bool rtSemNativeEventTryTake(RTSEMNATIVEEVENTINT *pThis, uint32_t uGeneration)
 {
-    return rtSemRecordIsAlive(pThis, RTSEMEVENT_MAGIC);
-}
-
-void rtSemEventRelease(RTSEMEVENTINTERNAL *pThis)
-{
-    if (rtSemRecordRelease(pThis))
+    if (pThis->fSignalled || (pThis->fManualReset && pThis->uGeneration != uGeneration))
     {
-        rtSemPosixEventDelete(&pThis->Event);
-        RTMemFree(pThis);
+        if (!pThis->fManualReset)
+            pThis->fSignalled = false;
+        return true;
     }
+    return false;
 }
 
 } // namespace
 
-int RTSemEventCreate(PRTSEMEVENT phEventSem, uint32_t fFlags)
+int rtSemNativeEventCreate(RTSEMNATIVEEVENT *phEvent, bool fManualReset)
 {
-    if (!RT_VALID_PTR(phEventSem))
-        return ERR_INVALID_POINTER;
-    *phEventSem = NIL_RTSEMEVENT;
-    if (fFlags & ~(RTSEMEVENT_FLAGS_NO_LOCK_VAL | RTSEMEVENT_FLAGS_BOOTSTRAP_HACK))
-        return ERR_INVALID_PARAMETER;
-    RTSEMEVENTINTERNAL *pThis = (RTSEMEVENTINTERNAL *)RTMemAllocTag(sizeof(*pThis), "Runtime/r3/posix/semevent-posix");
+    *phEvent = nullptr;
+    RTSEMNATIVEEVENTINT *pThis =
+        (RTSEMNATIVEEVENTINT *)RTMemAllocTag(sizeof(*pThis), "Runtime/r3/posix/semevent-posix");
     if (!pThis)
         return ERR_NO_MEMORY;
-    int const rc = rtSemPosixEventInit(&pThis->Event);
-    if (RT_FAILURE(rc))
+    pThis->fManualReset = fManualReset;
+    pThis->fSignalled = false;
+    pThis->uGeneration = 0;
+    if (pthread_mutex_init(&pThis->Mutex, nullptr) != 0)
     {
         RTMemFree(pThis);
-        return rc;
+        return ERR_NO_MEMORY;
     }
-    pThis->cRefs = 1;
-    __atomic_store_n(&pThis->u32Magic, RTSEMEVENT_MAGIC, __ATOMIC_RELEASE);
-    *phEventSem = pThis;
+    pthread_condattr_t Attr;
+    int iErr = pthread_condattr_init(&Attr);
+    if (iErr == 0)
+    {
+        iErr = pthread_condattr_setclock(&Attr, CLOCK_MONOTONIC);
+        if (iErr == 0)
+            iErr = pthread_cond_init(&pThis->Cond, &Attr);
+        pthread_condattr_destroy(&Attr);
+    }
+    if (iErr != 0)
+    {
+        pthread_mutex_destroy(&pThis->Mutex);
+        RTMemFree(pThis);
+        return ERR_NO_MEMORY;
+    }
+    *phEvent = pThis;
     return SUCCESS;
 }
 
-int RTSemEventDestroy(RTSEMEVENT hEventSem)
+void rtSemNativeEventDestroy(RTSEMNATIVEEVENT hEvent)
 {
-    RTSEMEVENTINTERNAL *pThis = hEventSem;
-    if (pThis == NIL_RTSEMEVENT)
-        return SUCCESS;
-    if (!RT_VALID_PTR(pThis))
-        return ERR_INVALID_HANDLE;
-    uint32_t u32Magic = RTSEMEVENT_MAGIC;
-    if (!__atomic_compare_exchange_n(&pThis->u32Magic, &u32Magic, RTSEMEVENT_MAGIC + 1, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_RELAXED))
-        return ERR_INVALID_HANDLE;
-    rtSemPosixEventWakeAll(&pThis->Event);
-    rtSemEventRelease(pThis);
+    pthread_cond_destroy(&hEvent->Cond);
+    pthread_mutex_destroy(&hEvent->Mutex);
+    RTMemFree(hEvent);
+}
+
+int rtSemNativeEventSignal(RTSEMNATIVEEVENT hEvent)
+{
+    pthread_mutex_lock(&hEvent->Mutex);
+    hEvent->fSignalled = true;
+    hEvent->uGeneration++;
+    if (hEvent->fManualReset)
+        pthread_cond_broadcast(&hEvent->Cond);
+    else
+        pthread_cond_signal(&hEvent->Cond);
+    pthread_mutex_unlock(&hEvent->Mutex);
     return SUCCESS;
 }
 
-int RTSemEventSignal(RTSEMEVENT hEventSem)
+int rtSemNativeEventReset(RTSEMNATIVEEVENT hEvent)
 {
-    RTSEMEVENTINTERNAL *pThis = hEventSem;
-    if (!rtSemEventIsValid(pThis))
-        return ERR_INVALID_HANDLE;
-    rtSemRecordRetain(pThis);
-    rtSemPosixEventSignal(&pThis->Event, false);
-    rtSemEventRelease(pThis);
+    pthread_mutex_lock(&hEvent->Mutex);
+    hEvent->fSignalled = false;
+    pthread_mutex_unlock(&hEvent->Mutex);
     return SUCCESS;
 }
 
-int RTSemEventWaitEx(RTSEMEVENT hEventSem, uint32_t fFlags, uint64_t uTimeout)
+void rtSemNativeEventWakeWaiters(RTSEMNATIVEEVENT hEvent)
 {
-    RTSEMEVENTINTERNAL *pThis = hEventSem;
-    if (pThis == NIL_RTSEMEVENT)
-        return ERR_INVALID_PARAMETER;
-    if (!rtSemEventIsValid(pThis))
-        return ERR_INVALID_HANDLE;
-    if (!RTSemWaitIsValidFlags(fFlags))
-        return ERR_INVALID_FLAGS;
-    rtSemRecordRetain(pThis);
-    int const rc = rtSemPosixEventWait(&pThis->Event, &pThis->u32Magic, RTSEMEVENT_MAGIC, true, fFlags, uTimeout,
-                                       RTTHREADSTATE_EVENT);
-    rtSemEventRelease(pThis);
+    pthread_mutex_lock(&hEvent->Mutex);
+    pthread_cond_broadcast(&hEvent->Cond);
+    pthread_mutex_unlock(&hEvent->Mutex);
+}
+
+int rtSemNativeEventWait(RTSEMNATIVEEVENT hEvent, uint32_t const *pu32Magic, uint32_t u32Magic, uint32_t fFlags,
+                         uint64_t uTimeout, RTTHREADSTATE enmState)
+{
+    RTSEMWAITTIME Time;
+    rtSemWaitTimePrepare(&Time, fFlags, uTimeout);
+    struct timespec Deadline = {};
+    if (!Time.fIndefinite)
+    {
+        clock_gettime(CLOCK_MONOTONIC, &Deadline);
+        uint64_t const cNs = (uint64_t)Deadline.tv_nsec + Time.cNsLeft;
+        Deadline.tv_sec += (time_t)(cNs / 1000000000);
+        Deadline.tv_nsec = (long)(cNs % 1000000000);
+    }
+
+    RTTHREAD const hSelf = RTThreadSelf();
+    rtThreadBlocking(hSelf, enmState, true);
+    pthread_mutex_lock(&hEvent->Mutex);
+    uint32_t const uGeneration = hEvent->uGeneration;
+    int rc;
+    for (;;)
+    {
+        if (__atomic_load_n(pu32Magic, __ATOMIC_ACQUIRE) != u32Magic)
+        {
+            rc = ERR_SEM_DESTROYED;
+            break;
+        }
+        if (rtSemNativeEventTryTake(hEvent, uGeneration))
+        {
+            rc = SUCCESS;
+            break;
+        }
+        int const iErr = Time.fIndefinite ? pthread_cond_wait(&hEvent->Cond, &hEvent->Mutex)
+                                          : pthread_cond_timedwait(&hEvent->Cond, &hEvent->Mutex, &Deadline);
+        if (iErr == ETIMEDOUT)
+        {
+            if (__atomic_load_n(pu32Magic, __ATOMIC_ACQUIRE) != u32Magic)
+                rc = ERR_SEM_DESTROYED;
+            else
+                rc = rtSemNativeEventTryTake(hEvent, uGeneration) ? SUCCESS : ERR_TIMEOUT;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&hEvent->Mutex);
+    rtThreadUnblocked(hSelf, enmState);
     return rc;
-}
-
-int RTSemEventWait(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
-{
-    if (cMillies == RT_INDEFINITE_WAIT)
-        return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_INDEFINITE | RTSEMWAIT_F_RESUME, 0);
-    return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_RESUME | RTSEMWAIT_F_MILLISECS | RTSEMWAIT_F_RELATIVE, cMillies);
-}
-
-int RTSemEventWaitNoResume(RTSEMEVENT hEventSem, RTMSINTERVAL cMillies)
-{
-    if (cMillies == RT_INDEFINITE_WAIT)
-        return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_INDEFINITE | RTSEMWAIT_F_NORESUME, 0);
-    return RTSemEventWaitEx(hEventSem, RTSEMWAIT_F_NORESUME | RTSEMWAIT_F_MILLISECS | RTSEMWAIT_F_RELATIVE,
-                            cMillies);
 }

@@ -1,6 +1,6 @@
 #include <pryx/mem.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 void *RTMemAllocTag(size_t cb, const char *pszTag)
 {

@@ -75,8 +75,10 @@ int rtDirBuildPrivateSd(RTDIRPRIVATESD *pPriv)
     return SUCCESS;
 }
 
-int RTDirCreate(const char *pszPath, RTFMODE fMode, uint32_t fCreate)
+int rtDirCreateSecurity(const char *pszPath, RTFMODE fMode, uint32_t fCreate, RTDIRPRIVATESD *pPriv,
+                        PSECURITY_DESCRIPTOR *ppSd)
 {
+    *ppSd = nullptr;
     if (!RT_VALID_PTR(pszPath))
         return ERR_INVALID_POINTER;
     if (fCreate & ~kDirCreateValidMask)
@@ -91,25 +93,30 @@ int RTDirCreate(const char *pszPath, RTFMODE fMode, uint32_t fCreate)
 
     // A directory for the owner alone (0700 and the like) must not pick up
     // what the parent grants to everybody else.
-    SECURITY_ATTRIBUTES SecAttr;
-    SECURITY_ATTRIBUTES *pSecAttr = nullptr;
-    RTDIRPRIVATESD Priv;
     if (!(fMode & (RTFS_UNIX_IRWXG | RTFS_UNIX_IRWXO)))
     {
-        int rc = rtDirBuildPrivateSd(&Priv);
+        int rc = rtDirBuildPrivateSd(pPriv);
         if (RT_FAILURE(rc))
             return rc;
-        SecAttr.nLength = sizeof(SecAttr);
-        SecAttr.lpSecurityDescriptor = &Priv.Sd;
-        SecAttr.bInheritHandle = FALSE;
-        pSecAttr = &SecAttr;
+        *ppSd = &pPriv->Sd;
     }
+    return SUCCESS;
+}
 
-    PRTUTF16 pwszPath = nullptr;
-    int rc = rtPathToWin32Form(&pwszPath, pszPath);
+int RTDirCreate(const char *pszPath, RTFMODE fMode, uint32_t fCreate)
+{
+    RTDIRPRIVATESD Priv;
+    PSECURITY_DESCRIPTOR pSd = nullptr;
+    int rc = rtDirCreateSecurity(pszPath, fMode, fCreate, &Priv, &pSd);
     if (RT_FAILURE(rc))
         return rc;
-    if (!CreateDirectoryW(rtWinW(pwszPath), pSecAttr))
+    SECURITY_ATTRIBUTES SecAttr = {sizeof(SecAttr), pSd, FALSE};
+
+    PRTUTF16 pwszPath = nullptr;
+    rc = rtPathToWin32Form(&pwszPath, pszPath);
+    if (RT_FAILURE(rc))
+        return rc;
+    if (!CreateDirectoryW(rtWinW(pwszPath), pSd ? &SecAttr : nullptr))
         rc = RTErrConvertFromWinError(GetLastError());
     else if (!(fCreate & RTDIRCREATE_KEEP_INDEXING)
              && !SetFileAttributesW(rtWinW(pwszPath), FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)

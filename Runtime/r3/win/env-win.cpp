@@ -1,11 +1,11 @@
 // Environment variables of the process, read through GetEnvironmentVariableW.
-#include <pryx/env.h>
 #include <pryx/err.h>
 #include <pryx/mem.h>
 #include <pryx/string.h>
 #include <pryx/utf16.h>
 
-#include "internal/win.h"
+#include "internal/env.h"
+#include <pryx/win.h>
 
 static const char g_szTag[] = "Runtime/r3/win/env-win";
 
@@ -50,17 +50,8 @@ static int rtEnvWinQuery(PCRTUTF16 pwszVar, PRTUTF16 pwszStack, DWORD cwcStack, 
     }
 }
 
-int RTEnvGetEx(RTENV hEnv, const char *pszVar, char *pszValue, size_t cbValue, size_t *pcchActual)
+int rtEnvGetNative(const char *pszVar, char *pszValue, size_t cbValue, size_t *pcchActual)
 {
-    if (pcchActual)
-        *pcchActual = 0;
-    if (hEnv != RTENV_DEFAULT)
-        return ERR_INVALID_HANDLE;
-    if (!RT_VALID_PTR(pszVar) || (pszValue && !RT_VALID_PTR(pszValue)))
-        return ERR_INVALID_POINTER;
-    if (__builtin_strchr(pszVar, '='))
-        return ERR_ENV_INVALID_VAR_NAME;
-
     PRTUTF16 pwszVar = nullptr;
     int rc = RTStrToUtf16(pszVar, &pwszVar, g_szTag);
     if (RT_FAILURE(rc))
@@ -76,8 +67,7 @@ int RTEnvGetEx(RTENV hEnv, const char *pszVar, char *pszValue, size_t cbValue, s
         rc = RTUtf16CalcUtf8Length(pwszValue, RTSTR_MAX, &cch);
         if (RT_SUCCESS(rc))
         {
-            if (pcchActual)
-                *pcchActual = cch;
+            *pcchActual = cch;
             // A zero-sized caller buffer would make the conversion allocate.
             if (pszValue)
                 rc = cbValue ? RTUtf16ToUtf8Ex(pwszValue, RTSTR_MAX, &pszValue, cbValue, nullptr, g_szTag)

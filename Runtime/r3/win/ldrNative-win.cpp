@@ -9,7 +9,7 @@
 
 #include "internal/initterm-win.h"
 #include "internal/ldr.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <pryx/utf16.h>
 
 #include "internal/initterm.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
-int rtProcInitExePath(char *pszPath, size_t cbPath)
+int rtProcInitExePath(char *pszPath, size_t cbPath, size_t *pcchPath)
 {
     RTUTF16 wszPath[RTPROC_EXEC_PATH_SIZE];
     DWORD const cwc = GetModuleFileNameW(GetModuleHandleA(NULL), rtWinW(wszPath), RTPROC_EXEC_PATH_SIZE);
@@ -13,5 +13,5 @@ int rtProcInitExePath(char *pszPath, size_t cbPath)
         return RTErrConvertFromWinError(GetLastError());
     if (cwc >= RTPROC_EXEC_PATH_SIZE)
         return ERR_BUFFER_OVERFLOW;
-    return RTUtf16ToUtf8Ex(wszPath, cwc, &pszPath, cbPath, nullptr, "Runtime/r3/win/rtProcInitExePath-win");
+    return RTUtf16ToUtf8Ex(wszPath, cwc, &pszPath, cbPath, pcchPath, "Runtime/r3/win/rtProcInitExePath-win");
 }

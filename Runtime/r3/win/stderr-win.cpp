@@ -2,7 +2,7 @@
 // that it works in any state of the process.
 #include <pryx/message.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 void rtNoCrtWriteStdErr(const char *pch, size_t cch)
 {

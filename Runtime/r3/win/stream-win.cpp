@@ -3,7 +3,7 @@
 #include <pryx/err.h>
 
 #include "internal/stream.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace
 {

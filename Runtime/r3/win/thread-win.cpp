@@ -6,7 +6,7 @@
 
 #include "internal/initterm-win.h"
 #include "internal/thread.h"
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 

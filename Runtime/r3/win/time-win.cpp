@@ -1,6 +1,6 @@
 #include <pryx/time.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 namespace {
 

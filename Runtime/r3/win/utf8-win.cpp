@@ -2,7 +2,7 @@
 #include <pryx/err.h>
 #include <pryx/mem.h>
 
-#include "internal/win.h"
+#include <pryx/win.h>
 
 int RTUtf8ToAnsi(char **ppszAnsi, const char *pszUtf8, const char *pszTag)
 {

@@ -1,0 +1,24 @@
+// What the run sequence takes from the system, as one record of functions:
+// the product hands in the executable's resources, the host's real
+// architecture and the Windows Installer (ProductEnvironment); a test hands
+// in its own, so that extraction, package choice and the exit-code rules
+// run in one process.
+#pragma once
+
+#include <pryx/types.h>
+
+struct RunEnvironment
+{
+    // The RT_RCDATA resource pszName: *ppvData points at its bytes, valid
+    // until the process ends; *pcbData, when asked for, holds its size.
+    // Contract of FindResourceData (QovoStubPackages.h).
+    int (*pfnFindResource)(const char *pszName, const void **ppvData, size_t *pcbData);
+    // The host's architecture code (QOVO_ARCH_*), asked anew on every call.
+    uint32_t (*pfnHostArchitecture)();
+    // One Windows Installer call: contract of InstallMsiPackage (QovoStubMsi.h).
+    int (*pfnInstallMsi)(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile,
+                         bool fSilent);
+};
+
+// The executable's resources, GetHostArchitecture and InstallMsiPackage.
+extern const RunEnvironment g_ProductEnvironment;

@@ -1,0 +1,333 @@
+// The run sequence in one process: packages, host and Windows Installer come
+// from a test environment, so that the choice of packages by architecture,
+// the exit-code rules of several packages and the tamper check run without
+// building a stub. Files are real, in a directory of the test's own.
+#include "QovoStub.h"
+#include "QovoStubCleanup.h"
+#include "QovoStubEnvironment.h"
+#include "QovoStubExtract.h"
+#include "QovoStubMessages.h"
+#include "QovoStubPackages.h"
+#include "tst-errcapture.h"
+
+#include <pryx/err.h>
+#include <pryx/file.h>
+#include <pryx/initterm.h>
+#include <pryx/stream.h>
+#include <pryx/string.h>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The run looks for the customisation directory beside the executable,
+// which needs the runtime's record of the executable's path.
+class RuntimeEnv : public testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_EQ(RTR3InitForExe(0, nullptr, 0), SUCCESS); }
+};
+const auto *g_pEnv = testing::AddGlobalTestEnvironment(new RuntimeEnv);
+
+// The test environment: resources by name, the host it claims, and the
+// Windows Installer's answers in call order.
+std::map<std::string, std::string> g_resources;
+uint32_t g_uHost = QOVO_ARCH_AMD64;
+std::vector<int> g_installResults;
+struct InstallCall
+{
+    std::string package;        // file name
+    std::vector<std::string> present;   // what the extraction directory held then
+};
+std::vector<InstallCall> g_installs;
+
+int TestFindResource(const char *pszName, const void **ppvData, size_t *pcbData)
+{
+    *ppvData = nullptr;
+    auto it = g_resources.find(pszName);
+    if (it == g_resources.end())
+        return ERR_GENERAL_FAILURE;
+    if (it->second.empty())
+        return ERR_NO_DATA;
+    *ppvData = it->second.data();
+    if (pcbData)
+        *pcbData = it->second.size();
+    return SUCCESS;
+}
+
+uint32_t TestHost()
+{
+    return g_uHost;
+}
+
+std::vector<std::string> ListDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (fd.cFileName[0] != '.')
+            names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+int TestInstall(const char *pszPackagePath, const char *, const char *, bool)
+{
+    std::string path = pszPackagePath;
+    size_t const slash = path.find_last_of('\\');
+    g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)) });
+    size_t const i = g_installs.size() - 1;
+    return i < g_installResults.size() ? g_installResults[i] : RTEXITCODE_SUCCESS;
+}
+
+constexpr RunEnvironment g_TestEnvironment = { TestFindResource, TestHost, TestInstall };
+
+struct Package
+{
+    uint32_t arch;
+    const char *pszFile;
+};
+
+// The container of a stub around pkgs: manifest, headers, and contents that
+// differ per package and span more than one compare block.
+void SetPackages(std::vector<Package> const &pkgs)
+{
+    g_resources.clear();
+    PackageManifest Manifest = {};
+    RTStrCopySized(Manifest.magic, sizeof(Manifest.magic), "QovoInstV1");
+    Manifest.cPackages = (uint8_t)pkgs.size();
+    g_resources["MANIFEST"] = std::string(reinterpret_cast<char *>(&Manifest), sizeof(Manifest));
+    for (size_t i = 0; i < pkgs.size(); i++)
+    {
+        char szHdr[16], szBin[16];
+        snprintf(szHdr, sizeof(szHdr), "HDR_%02u", (unsigned)i);
+        snprintf(szBin, sizeof(szBin), "BIN_%02u", (unsigned)i);
+        PackageHeader Hdr = {};
+        Hdr.architecture = pkgs[i].arch;
+        RTStrCopySized(Hdr.resourceName, sizeof(Hdr.resourceName), szBin);
+        RTStrCopySized(Hdr.fileName, sizeof(Hdr.fileName), pkgs[i].pszFile);
+        g_resources[szHdr] = std::string(reinterpret_cast<char *>(&Hdr), sizeof(Hdr));
+        g_resources[szBin] = std::string(70000 + i, (char)('a' + i));
+    }
+}
+
+class Run : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTmp[MAX_PATH];
+        GetTempPathA(sizeof(szTmp), szTmp);
+        GetCurrentDirectoryA(sizeof(szCwd), szCwd);
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');   // parameterised names
+        base = std::string(szTmp) + "qovo-run-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+        ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
+        err.Start(base + ".err.txt");
+        BindMessageMode(&settings.silent);
+        g_uHost = QOVO_ARCH_AMD64;
+        g_installResults.clear();
+        g_installs.clear();
+    }
+    void TearDown() override
+    {
+        err.Stop();
+        SetCurrentDirectoryA(szCwd);
+        for (auto const &name : ListDir(base))
+            DeleteFileA((base + "\\" + name).c_str());
+        EXPECT_TRUE(RemoveDirectoryA(base.c_str())) << "the test directory was not left empty";
+    }
+    // A silent run into a new directory below the test's, without the
+    // certificate (the store is not the test's to change).
+    int RunOnce(bool fExtractOnly = false, bool fIgnoreReboot = false)
+    {
+        __builtin_memset(&settings, 0, sizeof(settings));
+        settings.silent = true;
+        settings.extractOnly = fExtractOnly;
+        settings.ignoreReboot = fIgnoreReboot;
+        RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), (base + "\\x").c_str());
+        return RunInstaller(&settings, &g_TestEnvironment);
+    }
+    std::string ErrText() { return err.Text(); }
+    RunSettings settings = {};
+    std::string base;
+    char szCwd[MAX_PATH] = {};
+    ErrCapture err;
+};
+
+std::vector<Package> const g_MultiArch = {
+    { QOVO_ARCH_X86, "p-x86.msi" },
+    { QOVO_ARCH_AMD64, "p-amd64.msi" },
+    { QOVO_ARCH_ARM64, "p-arm64.msi" },
+    { QOVO_ARCH_ANY, "common.cab" },
+};
+
+struct ChoiceCase
+{
+    uint32_t host;
+    const char *pszInstalled;   // the one MSI handed to the Windows Installer
+};
+
+class RunChoice : public Run, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(RunChoice, OnlyThePackagesOfTheHostAreExtractedAndInstalled)
+{
+    SetPackages(g_MultiArch);
+    g_uHost = GetParam().host;
+    // A 32-bit host only runs silently; all runs here are silent.
+    ASSERT_EQ(RunOnce(), 0) << ErrText();
+    ASSERT_EQ(g_installs.size(), 1u);
+    EXPECT_EQ(g_installs[0].package, GetParam().pszInstalled);
+    std::vector<std::string> present = g_installs[0].present;
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, (std::vector<std::string>{ "common.cab", GetParam().pszInstalled }));
+    EXPECT_EQ(GetFileAttributesA((base + "\\x").c_str()), INVALID_FILE_ATTRIBUTES) << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RunChoice,
+                         testing::Values(ChoiceCase{ QOVO_ARCH_X86, "p-x86.msi" },
+                                         ChoiceCase{ QOVO_ARCH_AMD64, "p-amd64.msi" },
+                                         ChoiceCase{ QOVO_ARCH_ARM64, "p-arm64.msi" }));
+
+TEST_F(Run, ExtractOnlyTakesEveryPackageWhateverItsArchitecture)
+{
+    SetPackages(g_MultiArch);
+    g_uHost = QOVO_ARCH_ARM64;
+    ASSERT_EQ(RunOnce(true), 0) << ErrText();
+    EXPECT_TRUE(g_installs.empty());
+    std::string const dir = base + "\\x";
+    std::vector<std::string> present = ListDir(dir);
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, (std::vector<std::string>{ "common.cab", "p-amd64.msi", "p-arm64.msi", "p-x86.msi" }));
+    for (size_t i = 0; i < g_MultiArch.size(); i++)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA Data;
+        ASSERT_TRUE(GetFileAttributesExA((dir + "\\" + g_MultiArch[i].pszFile).c_str(), GetFileExInfoStandard, &Data));
+        EXPECT_EQ(Data.nFileSizeLow, 70000 + i);
+    }
+    SetCurrentDirectoryA(szCwd);   // extraction leaves the run in its directory
+    for (auto const &name : present)
+        EXPECT_TRUE(DeleteFileA((dir + "\\" + name).c_str())) << "still held: " << name;
+    EXPECT_TRUE(RemoveDirectoryA(dir.c_str()));
+}
+
+struct ExitCase
+{
+    std::vector<int> results;   // the Windows Installer's answers, package by package
+    bool ignoreReboot;
+    int rcExit;
+    size_t cCalls;
+};
+
+class RunExit : public Run, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(RunExit, ResultOfSeveralPackages)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" }, { QOVO_ARCH_ANY, "c.msi" } });
+    g_installResults = GetParam().results;
+    EXPECT_EQ(RunOnce(false, GetParam().ignoreReboot), GetParam().rcExit) << ErrText();
+    EXPECT_EQ(g_installs.size(), GetParam().cCalls);
+    EXPECT_EQ(GetFileAttributesA((base + "\\x").c_str()), INVALID_FILE_ATTRIBUTES) << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RunExit,
+    testing::Values(ExitCase{ { 0, 0, 0 }, false, 0, 3 },
+                    // A reboot request is kept through later successes...
+                    ExitCase{ { 3010, 0, 0 }, false, 3010, 3 }, ExitCase{ { 0, 3010, 0 }, false, 3010, 3 },
+                    ExitCase{ { 0, 0, 3010 }, false, 3010, 3 },
+                    // ... and replaced by a later failure, which ends the installs.
+                    ExitCase{ { 3010, 1, 0 }, false, 1, 2 }, ExitCase{ { 1, 0, 0 }, false, 1, 1 },
+                    ExitCase{ { 0, 0, 1 }, false, 1, 3 },
+                    // --ignore-reboot turns only the reboot request into success.
+                    ExitCase{ { 0, 3010, 0 }, true, 0, 3 }, ExitCase{ { 3010, 1, 0 }, true, 1, 2 }));
+
+TEST_F(Run, MissingPackageContentsEndTheRunAndLeaveNothing)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
+    g_resources.erase("BIN_01");
+    EXPECT_EQ(RunOnce(), 1);
+    EXPECT_TRUE(g_installs.empty());
+    EXPECT_NE(ErrText().find("#1: Failed to locate resource 'BIN_01': ERR_GENERAL_FAILURE"), std::string::npos)
+        << ErrText();
+    EXPECT_EQ(GetFileAttributesA((base + "\\x").c_str()), INVALID_FILE_ATTRIBUTES) << "left behind";
+}
+
+TEST_F(Run, ShortPackageHeaderIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" } });
+    g_resources["HDR_00"].resize(100);
+    EXPECT_EQ(RunOnce(), 1);
+    EXPECT_TRUE(g_installs.empty());
+    EXPECT_NE(ErrText().find("Internal error: Package header #0 is malformed"), std::string::npos) << ErrText();
+}
+
+// The proof itself, on a file held the way extraction holds it: a changed
+// byte in the second block, a changed size and a changed file ID are each
+// found and named.
+struct TamperCase
+{
+    const char *pszName;
+    size_t offChanged;          // a byte of the file that differs, or SIZE_MAX
+    size_t cbFile;              // the file's size
+    uint64_t idNodeDelta;       // added to the file ID the writer saw
+    int rc;
+    const char *pszMessage;
+};
+
+class RunTamper : public Run, public testing::WithParamInterface<TamperCase> {};
+
+TEST_P(RunTamper, CheckOfTheHeldFile)
+{
+    TamperCase const &c = GetParam();
+    std::string const resource(131072, 'r');
+    std::string contents(c.cbFile, 'r');
+    if (c.offChanged != SIZE_MAX)
+        contents[c.offChanged] = 'X';
+    std::string const path = base + "\\pkg.msi";
+    RTFILE hFile = NIL_RTFILE;
+    ASSERT_EQ(RTFileOpen(&hFile, path.c_str(), RTFOPEN_READWRITE | RTFOPEN_DENY_WRITE | RTFOPEN_CREATE), SUCCESS);
+    ASSERT_EQ(RTFileWrite(hFile, contents.data(), contents.size(), nullptr), SUCCESS);
+    ASSERT_EQ(RTFileSeek(hFile, 0, RTFILE_SEEK_BEGIN, nullptr), SUCCESS);
+    RTOBJINFO Written;
+    ASSERT_EQ(RTFileQueryInfo(hFile, &Written, RTOBJADD_UNIX), SUCCESS);
+    Written.u.Unix.idNode += c.idNodeDelta;
+
+    EXPECT_EQ(CheckExtractedFile(hFile, &Written, reinterpret_cast<const uint8_t *>(resource.data()),
+                                 resource.size(), path.c_str(), 7),
+              c.rc);
+    std::string const text = ErrText();
+    if (c.pszMessage)
+    {
+        EXPECT_EQ(text.rfind("error: #7: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.pszMessage), std::string::npos) << text;
+    }
+    else
+        EXPECT_EQ(text, "");
+    RTFileClose(hFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTamper,
+    testing::Values(TamperCase{ "Intact", SIZE_MAX, 131072, 0, SUCCESS, nullptr },
+                    TamperCase{ "ByteInSecondBlock", 70000, 131072, 0, ERR_MISMATCH,
+                                "has change (mismatch in 0x10000 byte block at 0x10000)" },
+                    TamperCase{ "LastByte", 131071, 131072, 0, ERR_MISMATCH,
+                                "has change (mismatch in 0x10000 byte block at 0x10000)" },
+                    TamperCase{ "Longer", SIZE_MAX, 131073, 0, ERR_MISMATCH, "changed: 131 073, expected 131 072" },
+                    TamperCase{ "Shorter", SIZE_MAX, 65536, 0, ERR_MISMATCH, "changed: 65 536, expected 131 072" },
+                    TamperCase{ "OtherFileId", SIZE_MAX, 131072, 1, ERR_MISMATCH, "File ID of" }),
+    [](testing::TestParamInfo<TamperCase> const &info) { return std::string(info.param.pszName); });
+
+} // namespace

@@ -1,0 +1,51 @@
+# Tests of what release engineers use: qovo-mkstub, the installed SDK with its
+# CMake package, its Debian package, and the reproducible demo product.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(NOT WIN32)
+  # Needs no Windows build: every bad input is refused before one starts.
+  add_test(NAME sdk.mkstub.RefusesBadInput
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-inputs.py
+                   ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub)
+  return()
+endif()
+if(NOT TARGET QovoStub)
+  return()
+endif()
+
+set(work ${CMAKE_BINARY_DIR}/sdk-tests)
+set(packages)
+get_target_property(demo_packages qovo-demo-packages QOVO_PACKAGES)
+foreach(p ${demo_packages})
+  string(REGEX MATCH "^([a-z0-9]+)=(.*)$" _ ${p})
+  string(TOUPPER ${CMAKE_MATCH_1} arch)
+  if(arch STREQUAL "ANY")
+    list(APPEND packages -DCAB=${CMAKE_MATCH_2})
+  else()
+    list(APPEND packages -DMSI_${arch}=${CMAKE_MATCH_2})
+  endif()
+endforeach()
+find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+set(common -DBUILD=${CMAKE_BINARY_DIR} -DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} ${packages}
+    -DCERT=${QOVO_ASSETS_DIR}/demo-cert.der)
+
+add_test(NAME sdk.install.ExampleBuildsAndRuns
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/example -DEXAMPLE=${CMAKE_SOURCE_DIR}/examples/own-product
+                 -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
+                 -DOSSLSIGNCODE=${OSSLSIGNCODE} -P ${CMAKE_CURRENT_LIST_DIR}/check-example.cmake)
+# The demo build keeps its stub before signing: the packer must give the same
+# bytes from the same inputs.
+set(same_as)
+get_target_property(sign_cert QovoStub QOVO_SIGN_CERT)
+if(NOT QOVO_PACKAGES AND NOT QOVO_SPLASH AND NOT QOVO_ICON AND NOT QOVO_CERT AND sign_cert)
+  set(same_as -DSAME_AS=${QOVO_STUB_DIR}/QovoStub-unsigned.exe)
+endif()
+add_test(NAME sdk.deb.MkstubFromScratchRoot
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND}
+                 -DVERSION=${QOVO_VERSION} ${same_as} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
+# Both start a stub, which holds the installer's single-instance mutex.
+set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES
+                     TIMEOUT 600 RESOURCE_LOCK qovostub FIXTURES_REQUIRED wine-prefix)
+add_test(NAME sdk.demo.PackagesReproducible
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${work}/demo-repro
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check-demo-repro.cmake)
+set_tests_properties(sdk.demo.PackagesReproducible PROPERTIES TIMEOUT 600)

@@ -1,0 +1,31 @@
+# Shared by the scripts that build and run the Windows tests (source it).
+
+# win_build TOP: configures and builds the i686 Windows configuration, the
+# preset win-i686, in $BUILD_DIR/win-i686 (BUILD_DIR must be exported).
+win_build()
+{
+  (cd "$1" && cmake --preset win-i686 >/dev/null && cmake --build --preset win-i686)
+}
+
+# wine_env_run TOP WINBUILD COMMAND...: runs COMMAND in one X display (Xvfb)
+# with a fresh wineserver for WINBUILD/wineprefix, stops that server and the
+# 32-bit prefix's afterwards, and returns COMMAND's status. Wine's desktop
+# process keeps the display it first saw for as long as the server lives, so
+# the server starts inside the display that every Windows test of the run
+# uses.
+wine_env_run()
+{
+  local top winbuild
+  top=$(cd "$1" && pwd) && winbuild=$(cd "$2" && pwd) || return
+  shift 2
+  export WINEPREFIX="$winbuild/wineprefix"
+  wineserver -k 2>/dev/null || true
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    winbuild=$2
+    shift 2
+    "$@"
+    rc=$?
+    wineserver -k 2>/dev/null
+    WINEPREFIX="$winbuild/wineprefix32" wineserver -k 2>/dev/null
+    exit $rc' _ "$top" "$winbuild" "$@"
+}
