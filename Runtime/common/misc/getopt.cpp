@@ -300,9 +300,11 @@ int rtGetOptMatchArg(const RTOPTSTATE *pState, const char *pszArg, RTGETOPTHIT *
     int const rc = RTUtf8DecodeCp(&pszAfterDash, &uc);
     if (RT_FAILURE(rc))
         return rc;
+    // An empty argument decodes as its terminator, and then pszAfterDash is
+    // past it: only a dash has a letter after it to look at.
     *pfDash = rtGetOptIsDashCp(uc);
-    unsigned char const chLetter = (unsigned char)*pszAfterDash;
-    if (*pfDash && chLetter != '\0' && chLetter != '-' && chLetter < 0x80)
+    unsigned char const chLetter = *pfDash ? (unsigned char)*pszAfterDash : '\0';
+    if (chLetter != '\0' && chLetter != '-' && chLetter < 0x80)
     {
         pHit->pOpt = rtGetOptSearchShort(pState, chLetter);
         if (pHit->pOpt)
