@@ -137,7 +137,7 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
 
     SECURITY_ATTRIBUTES sa = { sizeof(sa), nullptr, TRUE };
     HANDLE hOutR = nullptr, hOutW = nullptr, hErrR = nullptr, hErrW = nullptr;
-    if (!CreatePipe(&hOutR, &hOutW, &sa, 0) || !CreatePipe(&hErrR, &hErrW, &sa, 0)
+    if (!CreatePipe(&hOutR, &hOutW, &sa, opts.atFirstOutput ? 1 : 0) || !CreatePipe(&hErrR, &hErrW, &sa, 0)
         || !SetHandleInformation(hOutR, HANDLE_FLAG_INHERIT, 0) || !SetHandleInformation(hErrR, HANDLE_FLAG_INHERIT, 0))
     {
         res.err = "pipe set-up failed: " + std::to_string(GetLastError());
@@ -175,8 +175,16 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
         opts.beforeStart();
         ResumeThread(pi.hThread);
     }
-    std::thread tOut(Drain, hOutR, &res.out);
     std::thread tErr(Drain, hErrR, &res.err);
+    if (opts.atFirstOutput)
+    {
+        DWORD cbAvail = 0;
+        while (PeekNamedPipe(hOutR, nullptr, 0, nullptr, &cbAvail, nullptr) && !cbAvail
+               && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT)
+            ;
+        opts.atFirstOutput(pi.hProcess);
+    }
+    std::thread tOut(Drain, hOutR, &res.out);
     if (opts.whileRunning)
         opts.whileRunning(pi.hProcess, pi.dwProcessId);
     if (WaitForSingleObject(pi.hProcess, opts.timeoutMs) != WAIT_OBJECT_0)
@@ -261,12 +269,29 @@ void PressOk(HWND hwnd)
 std::wstring ConsoleText(DWORD pid)
 {
     FreeConsole();
-    std::wstring text;
     bool fAttached = false;
     for (int i = 0; i < 100 && !(fAttached = AttachConsole(pid)); i++)
         Sleep(50);
     if (!fAttached)
         return L"<AttachConsole failed: " + std::to_wstring(GetLastError()) + L">";
+    return AttachedConsoleText();
+}
+
+bool AttachToConsoleOf(HANDLE hProcess, DWORD pid)
+{
+    FreeConsole();
+    for (;;)
+    {
+        if (AttachConsole(pid))
+            return true;
+        if (WaitForSingleObject(hProcess, 2) != WAIT_TIMEOUT)
+            return false;
+    }
+}
+
+std::wstring AttachedConsoleText()
+{
+    std::wstring text;
     HANDLE hOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO Info;

@@ -43,6 +43,11 @@ struct RunOptions
     // Called while the process is created but has not run yet (it is
     // started suspended and resumed after the call).
     std::function<void()> beforeStart;
+    // When set, standard output goes through a pipe that holds almost
+    // nothing and is read only once this returned. It is called as soon as
+    // the program has written something there (the program then waits in
+    // that write, with everything it holds still held) or has ended.
+    std::function<void(HANDLE hProcess)> atFirstOutput;
 };
 
 struct RunResult
@@ -66,6 +71,12 @@ std::vector<HWND> WindowsOf(DWORD pid);
 
 // The text on the console that process pid allocated for itself.
 std::wstring ConsoleText(DWORD pid);
+// Attaches to the console of process pid as soon as it has one, which
+// keeps that console, and its text, after the process ended. False when
+// the process ended first.
+bool AttachToConsoleOf(HANDLE hProcess, DWORD pid);
+// The text on the console this process is attached to; detaches from it.
+std::wstring AttachedConsoleText();
 
 // Records the names of files created in a directory from construction
 // (the watch is armed when the constructor returns) until Stop(). A watch

@@ -129,29 +129,43 @@ RTLDRMOD g_ahLazyModules[kLazyLibraryCount];
         TerminateProcess(GetCurrentProcess(), RTEXITCODE_FAILURE);
 }
 
+// The library's module, loaded from the system directory on first use;
+// failing that, the process ends.
+RTLDRMOD LazyModule(LazyLibraryIndex iLibrary)
+{
+    RTLDRMOD hMod = __atomic_load_n(&g_ahLazyModules[iLibrary], __ATOMIC_ACQUIRE);
+    if (hMod)
+        return hMod;
+    const char *pszLibrary = g_apszLazyLibraries[iLibrary];
+    int rc = RTLdrLoadSystem(pszLibrary, true /*fNoUnload*/, &hMod);
+    if (RT_FAILURE(rc))
+    {
+        RTAssertMsgSecond("Lazy loader failed to load \"%s\": %Rrc\n", pszLibrary, rc);
+        LazyFatal();
+    }
+    __atomic_store_n(&g_ahLazyModules[iLibrary], hMod, __ATOMIC_RELEASE);
+    return hMod;
+}
+
 } // namespace
 
 extern "C" __attribute__((used)) void *qovoLazyResolve(LazyFunction const *pFunction)
 {
-    const char *pszLibrary = g_apszLazyLibraries[pFunction->iLibrary];
-    RTLDRMOD hMod = __atomic_load_n(&g_ahLazyModules[pFunction->iLibrary], __ATOMIC_ACQUIRE);
-    if (!hMod)
-    {
-        int rc = RTLdrLoadSystem(pszLibrary, true /*fNoUnload*/, &hMod);
-        if (RT_FAILURE(rc))
-        {
-            RTAssertMsgSecond("Lazy loader failed to load \"%s\": %Rrc\n", pszLibrary, rc);
-            LazyFatal();
-        }
-        __atomic_store_n(&g_ahLazyModules[pFunction->iLibrary], hMod, __ATOMIC_RELEASE);
-    }
+    // Wine's input-method library, which comes in with the first window or
+    // box, binds OLE32 by its bare name on a search that ignores the
+    // process's DLL directories and so looks beside the exe first. With
+    // OLE32 loaded from the system directory before USER32, that search
+    // finds it loaded.
+    if (pFunction->iLibrary == kLazyUser32)
+        LazyModule(kLazyOle32);
+    RTLDRMOD const hMod = LazyModule(pFunction->iLibrary);
 
     void *pfn = nullptr;
     int rc = RTLdrGetSymbol(hMod, pFunction->pszName, &pfn);
     if (RT_FAILURE(rc))
     {
         RTAssertMsgSecond("Lazy loader failed to resolve symbol \"%s\" in \"%s\": %Rrc\n",
-                          pFunction->pszName, pszLibrary, rc);
+                          pFunction->pszName, g_apszLazyLibraries[pFunction->iLibrary], rc);
         LazyFatal();
     }
     __atomic_store_n(pFunction->ppvSlot, pfn, __ATOMIC_RELEASE);
