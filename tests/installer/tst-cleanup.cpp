@@ -5,6 +5,7 @@
 #include "QovoStub.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubMessages.h"
+#include "tst-errcapture.h"
 
 #include <pryx/stream.h>
 
@@ -35,34 +36,17 @@ protected:
         dir = std::string(szTmp) + "qovo-cleanup-" + std::to_string(GetCurrentProcessId()) + "-"
             + testing::UnitTest::GetInstance()->current_test_info()->name();
         CreateDirectoryA(dir.c_str(), nullptr);
-        errLog = dir + ".err.txt";
-        ASSERT_GE(RTStreamOpen(errLog.c_str(), "w", &pErr), 0);
-        pSavedErr = RTStdErrStream;
-        RTStdErrStream = pErr;
+        err.Start(dir + ".err.txt");
         InitCleanupRecords();
         g_sleeps.clear();
     }
     void TearDown() override
     {
         DropCleanupRecords();
-        RTStdErrStream = pSavedErr;
-        RTStreamClose(pErr);
-        DeleteFileA(errLog.c_str());
+        err.Stop();
         RemoveDirectoryA(dir.c_str());
     }
-    std::string ErrText()
-    {
-        RTStreamFlush(pErr);
-        std::string s;
-        HANDLE h = CreateFileA(errLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        char ab[4096];
-        DWORD cb;
-        while (h != INVALID_HANDLE_VALUE && ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
-            s.append(ab, cb);
-        CloseHandle(h);
-        return s;
-    }
+    std::string ErrText() { return err.Text(); }
     CleanupRecord *AddFile(const std::string &name, bool fHold = true)
     {
         std::string path = dir + "\\" + name;
@@ -77,8 +61,8 @@ protected:
             CloseHandle(h);
         return pRec;
     }
-    std::string dir, errLog;
-    PRTSTREAM pErr = nullptr, pSavedErr = nullptr;
+    std::string dir;
+    ErrCapture err;
     bool fSilent = true;
 };
 

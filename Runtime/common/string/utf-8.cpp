@@ -74,6 +74,32 @@ inline size_t rtUtf8AsciiRun(const unsigned char *pb, size_t cb)
     return off;
 }
 
+// The well-formed 2- and 3-byte sequences that are neither surrogates nor
+// U+FFFE/U+FFFF, the bulk of non-ASCII text, decoded without the full
+// decoder: true with *pCp and *pcbSeq set, false for anything else (which
+// the full decoder then judges).
+inline bool rtUtf8DecodeShort(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp, size_t *pcbSeq)
+{
+    unsigned const b0 = pb[0];
+    if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[1] & 0xc0) == 0x80)
+    {
+        *pCp = ((b0 & 0x1f) << 6) | (pb[1] & 0x3f);
+        *pcbSeq = 2;
+        return true;
+    }
+    if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[1] & 0xc0) == 0x80 && (pb[2] & 0xc0) == 0x80)
+    {
+        RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[1] & 0x3f) << 6) | (pb[2] & 0x3f);
+        if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
+        {
+            *pCp = u;
+            *pcbSeq = 3;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Decodes the multi-byte sequence at pb (pb[0] >= 0x80), reading at most cbLeft
 // bytes and stopping at the first byte that is not a continuation, so a NUL
 // ends it. Values above U+10FFFF are returned; the callers decide about them.
@@ -162,27 +188,15 @@ int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, s
             off++;
             continue;
         }
-        // Well-formed 2- and 3-byte sequences, the bulk of non-ASCII text,
-        // are checked here; anything else takes the full decoder.
         size_t const cbLeft = cb - off;
-        if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[off + 1] & 0xc0) == 0x80)
-        {
-            off += 2;
-            cbExtra += 1;
-            continue;
-        }
-        if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[off + 1] & 0xc0) == 0x80 && (pb[off + 2] & 0xc0) == 0x80)
-        {
-            RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f);
-            if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
-            {
-                off += 3;
-                cbExtra += 2;
-                continue;
-            }
-        }
         RTUNICP uCp;
         size_t cbSeq;
+        if (rtUtf8DecodeShort(pb + off, cbLeft, &uCp, &cbSeq))
+        {
+            off += cbSeq;
+            cbExtra += cbSeq - 1;
+            continue;
+        }
         int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
         if (RT_SUCCESS(rc) && fUtf16 && uCp > 0x10ffff)
             rc = ERR_CODE_POINT_TOO_BIG;
@@ -308,24 +322,14 @@ int rtUtf8ToUtf16OnePass(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size
             continue;
         }
         size_t const cbLeft = cb - off;
-        if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[off + 1] & 0xc0) == 0x80)
-        {
-            *pwsz++ = (RTUTF16)(((b0 & 0x1f) << 6) | (pb[off + 1] & 0x3f));
-            off += 2;
-            continue;
-        }
-        if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[off + 1] & 0xc0) == 0x80 && (pb[off + 2] & 0xc0) == 0x80)
-        {
-            RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f);
-            if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
-            {
-                *pwsz++ = (RTUTF16)u;
-                off += 3;
-                continue;
-            }
-        }
         RTUNICP uCp;
         size_t cbSeq;
+        if (rtUtf8DecodeShort(pb + off, cbLeft, &uCp, &cbSeq))
+        {
+            *pwsz++ = (RTUTF16)uCp;
+            off += cbSeq;
+            continue;
+        }
         int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
         if (RT_SUCCESS(rc) && uCp > 0x10ffff)
             rc = ERR_CODE_POINT_TOO_BIG;
