@@ -150,7 +150,7 @@ void CaseCharsAndPointers(const Args &a)
           (void *)(uintptr_t)a.au64[2], a.cchWideWidth, (void *)(uintptr_t)a.au64[3]);
     Check("%a|%A|%e|%E|%f|%F|%g|%G|%10.3f|%#a", a.rd, a.rd, a.rd, a.rd, a.rd, a.rd, a.rd, a.rd, a.rd, a.rd);
     Check("100%%|%%%c%%|%5%|%n|%k|%", (int)a.au64[0]);
-    // A format that ends inside a specification.
+    // A format that ends inside a conversion.
     Check("%5");
     Check("%-");
     Check("%l");
