@@ -14,6 +14,12 @@
 
 namespace e2e {
 
+// The demo product (examples/demo): its product codes and package names.
+inline constexpr wchar_t kDemoAmd64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}";
+inline constexpr wchar_t kDemoArm64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C11}";
+inline constexpr wchar_t kAmd64Msi[] = L"Qovolane-1.2.0-MultiArch_amd64.msi";
+inline constexpr wchar_t kArm64Msi[] = L"Qovolane-1.2.0-MultiArch_arm64.msi";
+
 // "/unix/path" (as CMake passes it) to the Wine drive path "Z:\unix\path";
 // a path that already is a Windows path is returned as it is.
 std::wstring WinPath(const std::string &path);

@@ -11,7 +11,6 @@ using namespace e2e;
 
 namespace {
 
-const wchar_t kDemoAmd64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}";
 const wchar_t kCertGate[] = L"{1E5B9C40-2222-4A00-8000-000000000001}";
 const wchar_t kStoreKey[] = L"Software\\Microsoft\\SystemCertificates\\TrustedPublisher";
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;

@@ -13,9 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const wchar_t kDemoAmd64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}";
-const wchar_t kAmd64Msi[] = L"Qovolane-1.2.0-MultiArch_amd64.msi";
-const wchar_t kArm64Msi[] = L"Qovolane-1.2.0-MultiArch_arm64.msi";
 // Cyrillic, CJK and an emoji (a surrogate pair in UTF-16).
 const wchar_t kNonAscii[] = L"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 \u4e2d\u6587 \U0001F600";
 

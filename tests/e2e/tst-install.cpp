@@ -8,15 +8,11 @@ using namespace e2e;
 
 namespace {
 
-const wchar_t kDemoAmd64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C01}";
-const wchar_t kDemoArm64[] = L"{6C1F0D3A-5E2B-4A7C-9D18-3B0E7F4A2C11}";
 const wchar_t kReboot[] = L"{1E5B9C40-1111-4A00-8000-000000000001}";
 const wchar_t kFail[] = L"{1E5B9C40-1111-4A00-8000-000000000002}";
 const wchar_t kLater[] = L"{1E5B9C40-1111-4A00-8000-000000000003}";
 const wchar_t kProp[] = L"{1E5B9C40-1111-4A00-8000-000000000004}";
 const wchar_t kArm[] = L"{1E5B9C40-1111-4A00-8000-000000000005}";
-const wchar_t kAmd64Msi[] = L"Qovolane-1.2.0-MultiArch_amd64.msi";
-const wchar_t kArm64Msi[] = L"Qovolane-1.2.0-MultiArch_arm64.msi";
 
 bool Has(const std::string &hay, const std::string &needle)
 {
