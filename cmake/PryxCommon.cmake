@@ -3,6 +3,8 @@
 #   pryx-warnings       the warning set of our own code
 #   pryx-platform       how our code sees the platform headers (pryx passes it on)
 #   pryx-freestanding   code that goes into QovoStub.exe: no C or C++ runtime
+#   pryx-lto            freestanding code that a no-CRT link optimises as a
+#                       whole (Windows build; the tests link its plain code)
 #   pryx-sanitize       AddressSanitizer and UndefinedBehaviorSanitizer when
 #                       PRYX_SANITIZE is on (pryx passes it on)
 #   pryx-test-program   a GoogleTest program of ours
@@ -12,6 +14,7 @@ target_compile_options(pryx-warnings INTERFACE -Wall -Wextra -Wno-unused-paramet
 
 add_library(pryx-platform INTERFACE)
 add_library(pryx-freestanding INTERFACE)
+add_library(pryx-lto INTERFACE)
 add_library(pryx-sanitize INTERFACE)
 add_library(pryx-test-program INTERFACE)
 target_link_libraries(pryx-test-program INTERFACE pryx-warnings pryx-platform pryx-sanitize)
@@ -24,18 +27,28 @@ target_link_libraries(pryx-test-program INTERFACE pryx-warnings pryx-platform pr
 
 if(WIN32)
   target_compile_definitions(pryx-platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-  target_compile_options(pryx-freestanding INTERFACE
+  # Size over speed everywhere but where a unit asks otherwise; one section
+  # per function, so that the link drops what nothing calls.
+  set(PRYX_FREESTANDING_FLAGS
       -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse
-      # Size over speed everywhere but where a unit asks otherwise; one
-      # section per function, so that the link drops what nothing calls.
       -Os -ffunction-sections)
+  target_compile_options(pryx-freestanding INTERFACE ${PRYX_FREESTANDING_FLAGS})
+  # The runtime and the installer carry their intermediate code beside the
+  # machine code: a no-CRT program is optimised across units at its link
+  # (about an eighth of its code goes), the test programs link the machine
+  # code as it is. What replaces the C runtime stays out of it: the
+  # compiler's own calls (memcpy, the stack probe) and the entry point must
+  # be plain code that the link finds in the archive. One partition keeps
+  # the symbols that assembly refers to in one unit.
+  target_compile_options(pryx-lto INTERFACE -flto -ffat-lto-objects)
+  set(PRYX_LTO_LINK_FLAGS -flto -flto-partition=one ${PRYX_FREESTANDING_FLAGS})
   # Every program names the Windows libraries it links: a program without a
   # C runtime takes none of CMake's default ones, and the test programs take
   # them from pryx-test-program.
   set(CMAKE_CXX_STANDARD_LIBRARIES "")
   target_compile_options(pryx-test-program INTERFACE -O1 -g0)
-  target_link_options(pryx-test-program INTERFACE -static -fstack-protector-strong)
+  target_link_options(pryx-test-program INTERFACE -static -fstack-protector-strong -fno-lto)
   target_link_libraries(pryx-test-program INTERFACE
       kernel32 user32 gdi32 winspool shell32 ole32 oleaut32 uuid comdlg32 advapi32)
 else()
@@ -72,7 +85,7 @@ function(pryx_link_nocrt_exe target)
   target_link_libraries(${target} PRIVATE pryx-warnings pryx-platform pryx-freestanding)
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
                       -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none
-                      -Wl,--gc-sections)
+                      -Wl,--gc-sections ${PRYX_LTO_LINK_FLAGS})
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's
   # UTF-16 conversion and argument splitting the other way).
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,pryx-nocrt,pryx>" kernel32 ntdll advapi32)
