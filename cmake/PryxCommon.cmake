@@ -28,11 +28,12 @@ target_link_libraries(pryx-test-program INTERFACE pryx-warnings pryx-platform pr
 if(WIN32)
   target_compile_definitions(pryx-platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   # Size over speed everywhere but where a unit asks otherwise; one section
-  # per function, so that the link drops what nothing calls.
+  # per function, so that the link drops what nothing calls. A switch becomes
+  # compares, not a table of addresses that each need a relocation.
   set(PRYX_FREESTANDING_FLAGS
       -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse
-      -Os -ffunction-sections)
+      -Oz -ffunction-sections -fno-jump-tables)
   target_compile_options(pryx-freestanding INTERFACE ${PRYX_FREESTANDING_FLAGS})
   # The runtime and the installer carry their intermediate code beside the
   # machine code: a no-CRT program is optimised across units at its link
