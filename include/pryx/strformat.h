@@ -162,6 +162,7 @@ struct RTSTRFMTRTFAMILIES
 extern const RTSTRFMTRTFAMILIES g_RTStrFmtRtFamilies;
 
 RTSTRFMTRTFAMILYFN rtStrFormatRtTypes;     // C G H I K R T U X: %RU32, %RX64, %RTbool, %RTuuid, ...
+RTSTRFMTRTFAMILYFN rtStrFormatRtNumbers;   // the same letters without the records (%RTuuid, %RTnaipv6, ...)
 RTSTRFMTRTFAMILYFN rtStrFormatRtStatus;    // r: %Rrc, %Rrs, %Rra, %Rrf
 RTSTRFMTRTFAMILYFN rtStrFormatRtWinError;  // w: %Rwc, %Rwa, %Rwf
 RTSTRFMTRTFAMILYFN rtStrFormatRtHex;       // h: %Rhxd, %Rhcb, %Rhrc, ...

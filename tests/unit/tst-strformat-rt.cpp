@@ -712,4 +712,61 @@ TEST(StrFormatRt, UnknownTypeNames)
     EXPECT_EQ(fmt("a%RT"), "a");
 }
 
+// One family handler on its own, as a program that lists it calls it: the
+// text it prints, the format left after the type, and the int argument that
+// follows the type's own (which shows what the type consumed).
+struct FamilyResult
+{
+    std::string strText;
+    std::string strRest;
+    int iNext;
+};
+
+FamilyResult fmtFamily(RTSTRFMTRTFAMILYFN *pfnFamily, const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    FmtCapture Capture;
+    const char *psz = pszFormat;
+    pfnFamily(fmtCaptureOutput, &Capture, &psz, &va, -1, -1, 0, 0);
+    FamilyResult Result = {Capture.strText, psz, va_arg(va, int)};
+    va_end(va);
+    return Result;
+}
+
+TEST(StrFormatRt, NumbersFamilyPrintsTheScalarsAndPassesOverRecords)
+{
+    static const uint8_t s_abUuid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // Numbers, handles and booleans come out as from the full family.
+    for (RTSTRFMTRTFAMILYFN *pfn : {rtStrFormatRtTypes, rtStrFormatRtNumbers})
+    {
+        SCOPED_TRACE(pfn == rtStrFormatRtTypes ? "full family" : "numbers only");
+        FamilyResult r = fmtFamily(pfn, "RU64!", UINT64_C(12345678901), 7);
+        EXPECT_EQ(r.strText + r.strRest, "12345678901!");
+        EXPECT_EQ(r.iNext, 7);
+        r = fmtFamily(pfn, "RX32", 0xbeefu, 7);
+        EXPECT_EQ(r.strText, "beef");
+        EXPECT_EQ(r.iNext, 7);
+        r = fmtFamily(pfn, "RTbool", 1, 7);
+        EXPECT_EQ(r.strText, "true");
+        EXPECT_EQ(r.iNext, 7);
+        r = fmtFamily(pfn, "RTnthrd", (void *)0x1234, 7);
+        EXPECT_EQ(r.strText, zeroPad("1234", g_cchPtrHex));
+        EXPECT_EQ(r.iNext, 7);
+    }
+    // A record: the full family prints it; the numbers family prints nothing,
+    // takes no argument and moves past the name.
+    FamilyResult r = fmtFamily(rtStrFormatRtTypes, "RTuuid.", (const void *)s_abUuid, 7);
+    EXPECT_EQ(r.strText + r.strRest, "04030201-0605-0807-090a-0b0c0d0e0f10.");
+    EXPECT_EQ(r.iNext, 7);
+    for (const char *pszRecord : {"RTuuid.", "RTnaipv6.", "RTnaipv4.", "RTfp16.", "RTmac.", "RTeic."})
+    {
+        SCOPED_TRACE(pszRecord);
+        r = fmtFamily(rtStrFormatRtNumbers, pszRecord, 7);
+        EXPECT_EQ(r.strText, "");
+        EXPECT_EQ(r.strRest, ".");
+        EXPECT_EQ(r.iNext, 7);
+    }
+}
+
 } // namespace

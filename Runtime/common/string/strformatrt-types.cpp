@@ -1,28 +1,25 @@
 // The table-driven %R types: sized integers (%RU32, %RX64, ...), handles and
-// records of the runtime (%RTbool, %RTnaipv6, %RTuuid, %RTeic, ...).
+// booleans (%RTbool, %RTnthrd, ...) here; the records among them (%RTnaipv6,
+// %RTuuid, %RTeic, ...) in strformatrt-records.cpp, which only the full
+// family brings in.
 #include <pryx/strformat.h>
-#include <pryx/err.h>
-#include <pryx/errinfo.h>
 #include "internal/strformatrt.h"
 
 namespace {
 
-enum RTSTRFMTKIND : uint8_t
-{
-    kNumber = 0,
-    kHexFixed = 1,
-    kBool = 2,
-    kFar16 = 3,
-    kFar32 = 4,
-    kFar64 = 5,
-    kIPv4 = 6,
-    kIPv6 = 7,
-    kMac = 8,
-    kNetAddr = 9,
-    kUuid = 10,
-    kErrInfo = 11,
-    kErrInfoMsg = 12,
-};
+constexpr RTSTRFMTRTKIND kNumber = RTSTRFMTRTKIND_NUMBER;
+constexpr RTSTRFMTRTKIND kHexFixed = RTSTRFMTRTKIND_HEX_FIXED;
+constexpr RTSTRFMTRTKIND kBool = RTSTRFMTRTKIND_BOOL;
+constexpr RTSTRFMTRTKIND kFar16 = RTSTRFMTRTKIND_FAR16;
+constexpr RTSTRFMTRTKIND kFar32 = RTSTRFMTRTKIND_FAR32;
+constexpr RTSTRFMTRTKIND kFar64 = RTSTRFMTRTKIND_FAR64;
+constexpr RTSTRFMTRTKIND kIPv4 = RTSTRFMTRTKIND_IPV4;
+constexpr RTSTRFMTRTKIND kIPv6 = RTSTRFMTRTKIND_IPV6;
+constexpr RTSTRFMTRTKIND kMac = RTSTRFMTRTKIND_MAC;
+constexpr RTSTRFMTRTKIND kNetAddr = RTSTRFMTRTKIND_NETADDR;
+constexpr RTSTRFMTRTKIND kUuid = RTSTRFMTRTKIND_UUID;
+constexpr RTSTRFMTRTKIND kErrInfo = RTSTRFMTRTKIND_ERRINFO;
+constexpr RTSTRFMTRTKIND kErrInfoMsg = RTSTRFMTRTKIND_ERRINFO_MSG;
 
 struct RTSTRFMTRTTYPE
 {
@@ -30,7 +27,7 @@ struct RTSTRFMTRTTYPE
     char szName[11];
     uint8_t cbArg;
     uint8_t uBase;
-    RTSTRFMTKIND enmKind;
+    RTSTRFMTRTKIND enmKind;
     uint16_t fFlags;
 };
 
@@ -189,112 +186,14 @@ size_t rtFmtHidden(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, unsigned cbArg, u
     return rtFmtOutDone(Out);
 }
 
-size_t rtFmtFar(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, uint16_t uSel, uint64_t uOff, int cOffDigits)
+// The numbers, handles and booleans of the table.
+size_t rtFmtScalarType(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const RTSTRFMTRTTYPE &Type, va_list *pArgs,
+                       int cchWidth, int cchPrecision, uint32_t fFlags)
 {
-    RTSTRFMTOUT Out;
-    rtFmtOutInit(Out, pfnOutput, pvArgOutput);
-    rtFmtOutHex(Out, uSel, 4);
-    rtFmtOutChar(Out, ':');
-    rtFmtOutHex(Out, uOff, cOffDigits);
-    return rtFmtOutDone(Out);
-}
-
-size_t rtFmtIPv4(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const uint8_t *pab)
-{
-    return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "%u.%u.%u.%u", pab[0], pab[1], pab[2], pab[3]);
-}
-
-size_t rtFmtMac(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const uint8_t *pab)
-{
-    return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "%02x:%02x:%02x:%02x:%02x:%02x", pab[0], pab[1],
-                    pab[2], pab[3], pab[4], pab[5]);
-}
-
-size_t rtFmtNetAddr(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const RTNETADDR *pAddr)
-{
-    switch (pAddr->enmType)
-    {
-        case RTNETADDRTYPE_IPV4:
-            if (pAddr->uPort == RTNETADDR_PORT_NA)
-                return rtFmtIPv4(pfnOutput, pvArgOutput, pAddr->abAddr);
-            return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "%u.%u.%u.%u:%u", pAddr->abAddr[0],
-                            pAddr->abAddr[1], pAddr->abAddr[2], pAddr->abAddr[3], pAddr->uPort);
-        case RTNETADDRTYPE_IPV6:
-            if (pAddr->uPort == RTNETADDR_PORT_NA)
-                return rtStrFormatIPv6(pfnOutput, pvArgOutput, pAddr->abAddr);
-            return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "[%RTnaipv6]:%u", pAddr->abAddr,
-                            pAddr->uPort);
-        case RTNETADDRTYPE_MAC:
-            return rtFmtMac(pfnOutput, pvArgOutput, pAddr->abAddr);
-        default:
-            return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "unsupported-netaddr-type=%u",
-                            pAddr->enmType);
-    }
-}
-
-size_t rtFmtUuid(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const uint8_t *pab)
-{
-    uint32_t const u32 = pab[0] | (uint32_t)pab[1] << 8 | (uint32_t)pab[2] << 16 | (uint32_t)pab[3] << 24;
-    unsigned const u16a = pab[4] | (unsigned)pab[5] << 8;
-    unsigned const u16b = pab[6] | (unsigned)pab[7] << 8;
-    return RTStrFmt(pfnOutput, pvArgOutput, nullptr, nullptr, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                    u32, u16a, u16b, pab[8], pab[9], pab[10], pab[11], pab[12], pab[13], pab[14], pab[15]);
-}
-
-// The error-information types print nothing for a record they cannot trust.
-size_t rtFmtErrInfo(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const RTERRINFO *pErrInfo, uint32_t fFlags,
-                    bool fWithStatus)
-{
-    if (!RT_VALID_PTR(pErrInfo) || (pErrInfo->fFlags & UINT32_C(0xffff0004)) != UINT32_C(0xbabe0004))
-        return 0;
-    size_t cchTotal = 0;
-    if (fWithStatus)
-        cchTotal += rtStrFormatStatus(pfnOutput, pvArgOutput, pErrInfo->rc, 's');
-    if (pErrInfo->cbMsg && RT_VALID_PTR(pErrInfo->pszMsg))
-    {
-        cchTotal += rtFmtText(pfnOutput, pvArgOutput, fFlags & RTFMT_SPECIAL ? " - " : ": ");
-        size_t cch = 0;
-        while (cch < pErrInfo->cbMsg && pErrInfo->pszMsg[cch])
-            cch++;
-        cchTotal += pfnOutput(pvArgOutput, pErrInfo->pszMsg, cch);
-    }
-    return cchTotal;
-}
-
-size_t rtFmtTableType(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const RTSTRFMTRTTYPE &Type, va_list *pArgs,
-                      int cchWidth, int cchPrecision, uint32_t fFlags)
-{
-    const void *pv = nullptr;
-    uint64_t u64 = 0;
-    RTFAR32 Far32 = {};
-    RTFAR64 Far64 = {};
+    uint64_t const u64 = rtFmtReadArg(pArgs, Type.cbArg, (Type.fFlags & RTFMT_SIGNED) != 0);
+    fFlags |= rtFmtWidthFlag(Type.cbArg) | Type.fFlags;
     switch (Type.enmKind)
     {
-        case kIPv6:
-        case kMac:
-        case kNetAddr:
-        case kUuid:
-        case kErrInfo:
-        case kErrInfoMsg:
-            pv = va_arg(*pArgs, const void *);
-            break;
-        case kFar32:
-            Far32 = va_arg(*pArgs, RTFAR32);
-            break;
-        case kFar64:
-            Far64 = va_arg(*pArgs, RTFAR64);
-            break;
-        default:
-            u64 = rtFmtReadArg(pArgs, Type.cbArg, (Type.fFlags & RTFMT_SIGNED) != 0);
-            fFlags |= rtFmtWidthFlag(Type.cbArg);
-            break;
-    }
-    fFlags |= Type.fFlags;
-
-    switch (Type.enmKind)
-    {
-        case kNumber:
-            return rtFmtNumber(pfnOutput, pvArgOutput, u64, Type.uBase, cchWidth, cchPrecision, fFlags);
         case kHexFixed:
             if (fFlags & RTFMT_HIDDEN)
                 return rtFmtHidden(pfnOutput, pvArgOutput, Type.cbArg, fFlags);
@@ -306,143 +205,21 @@ size_t rtFmtTableType(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const RTSTRFMT
             return rtFmtNumber(pfnOutput, pvArgOutput, u64, 16, cchWidth, cchPrecision, fFlags);
         case kBool:
             return rtFmtBool(pfnOutput, pvArgOutput, (uint8_t)u64, fFlags);
-        case kFar16:
-            return rtFmtFar(pfnOutput, pvArgOutput, (uint16_t)(u64 >> 16), u64 & 0xffff, 4);
-        case kFar32:
-            return rtFmtFar(pfnOutput, pvArgOutput, Far32.sel, Far32.off, 8);
-        case kFar64:
-            return rtFmtFar(pfnOutput, pvArgOutput, Far64.sel, Far64.off, 16);
-        case kIPv4:
-        {
-            uint32_t const u32 = (uint32_t)u64;
-            uint8_t ab[4];
-            __builtin_memcpy(ab, &u32, sizeof(ab));
-            return rtFmtIPv4(pfnOutput, pvArgOutput, ab);
-        }
-        case kIPv6:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadIPv6");
-            return rtStrFormatIPv6(pfnOutput, pvArgOutput, (const uint8_t *)pv);
-        case kMac:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadMac");
-            return rtFmtMac(pfnOutput, pvArgOutput, (const uint8_t *)pv);
-        case kNetAddr:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadNetAddr");
-            return rtFmtNetAddr(pfnOutput, pvArgOutput, (const RTNETADDR *)pv);
-        case kUuid:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadUuid");
-            return rtFmtUuid(pfnOutput, pvArgOutput, (const uint8_t *)pv);
-        case kErrInfo:
-        case kErrInfoMsg:
-            return rtFmtErrInfo(pfnOutput, pvArgOutput, (const RTERRINFO *)pv, fFlags, Type.enmKind == kErrInfo);
+        default:
+            return rtFmtNumber(pfnOutput, pvArgOutput, u64, Type.uBase, cchWidth, cchPrecision, fFlags);
     }
-    return 0;
 }
 
-} // namespace
-
-size_t rtStrFormatIPv6Group(char *pszBuf, uint16_t uGroup)
+constexpr bool rtFmtIsScalar(RTSTRFMTRTKIND enmKind)
 {
-    size_t cch = 0;
-    bool fDigits = false;
-    for (int iShift = 12; iShift >= 0; iShift -= 4)
-    {
-        unsigned const uNibble = (uGroup >> iShift) & 15;
-        if (uNibble || fDigits || iShift == 0)
-        {
-            pszBuf[cch++] = g_achHexLower[uNibble];
-            fDigits = true;
-        }
-    }
-    return cch;
+    return enmKind == kNumber || enmKind == kHexFixed || enmKind == kBool;
 }
 
-size_t rtStrFormatIPv6(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const uint8_t *pab)
-{
-    uint16_t au16[8];
-    for (unsigned i = 0; i < 8; i++)
-        au16[i] = (uint16_t)(pab[i * 2] << 8 | pab[i * 2 + 1]);
-
-    bool fIPv4Tail = false;
-    if (!au16[0] && !au16[1] && !au16[2] && !au16[3])
-    {
-        if ((au16[4] == 0 && au16[5] == 0xffff) || (au16[4] == 0xffff && au16[5] == 0))
-            fIPv4Tail = true;
-        else if (au16[4] == 0 && au16[5] == 0 && !(au16[6] == 0 && (au16[7] == 0 || au16[7] == 1)))
-            fIPv4Tail = true;
-    }
-    unsigned const cGroups = fIPv4Tail ? 6 : 8;
-
-    // The longest run of at least two zero groups; the first one wins ties.
-    unsigned iRun = cGroups;
-    unsigned cRun = 1;
-    for (unsigned i = 0; i < cGroups;)
-    {
-        if (au16[i])
-        {
-            i++;
-            continue;
-        }
-        unsigned j = i;
-        while (j < cGroups && !au16[j])
-            j++;
-        if (j - i > cRun)
-        {
-            iRun = i;
-            cRun = j - i;
-        }
-        i = j;
-    }
-
-    char szText[48];
-    size_t cch = 0;
-    bool fEndsWithRun = false;
-    if (iRun == cGroups)
-    {
-        for (unsigned i = 0; i < cGroups; i++)
-        {
-            if (i)
-                szText[cch++] = ':';
-            cch += rtStrFormatIPv6Group(&szText[cch], au16[i]);
-        }
-    }
-    else
-    {
-        if (iRun == 0)
-            szText[cch++] = ':';
-        for (unsigned i = 0; i < iRun; i++)
-        {
-            cch += rtStrFormatIPv6Group(&szText[cch], au16[i]);
-            szText[cch++] = ':';
-        }
-        unsigned const iAfter = iRun + cRun;
-        if (iAfter == cGroups)
-        {
-            szText[cch++] = ':';
-            fEndsWithRun = true;
-        }
-        for (unsigned i = iAfter; i < cGroups; i++)
-        {
-            szText[cch++] = ':';
-            cch += rtStrFormatIPv6Group(&szText[cch], au16[i]);
-        }
-    }
-    size_t cchTotal = pfnOutput(pvArgOutput, szText, cch);
-    if (fIPv4Tail)
-    {
-        if (!fEndsWithRun)
-            cchTotal += pfnOutput(pvArgOutput, ":", 1);
-        cchTotal += rtFmtIPv4(pfnOutput, pvArgOutput, &pab[12]);
-    }
-    return cchTotal;
-}
-
-// C, G, H, I, K, R, T, U and X: the entries of the type table.
-size_t rtStrFormatRtTypes(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
-                          int cchWidth, int cchPrecision, uint32_t fFlags, char chArgSize)
+// The type named after the family letter at *ppszFormat + 1. Records go to
+// pfnRecord; without one they are passed over as a family that is not
+// listed would be: nothing printed, no argument taken.
+size_t rtFmtTypes(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
+                  int cchWidth, int cchPrecision, uint32_t fFlags, RTSTRFMTRTRECORDFN *pfnRecord)
 {
     const char *psz = *ppszFormat + 1;
     const RTSTRFMTRTTYPE *pType = rtFmtFindType(psz);
@@ -452,5 +229,27 @@ size_t rtStrFormatRtTypes(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char
         return 0;
     }
     *ppszFormat = psz + pType->cchName;
-    return rtFmtTableType(pfnOutput, pvArgOutput, *pType, pArgs, cchWidth, cchPrecision, fFlags);
+    if (rtFmtIsScalar(pType->enmKind))
+        return rtFmtScalarType(pfnOutput, pvArgOutput, *pType, pArgs, cchWidth, cchPrecision, fFlags);
+    if (!pfnRecord)
+        return 0;
+    return pfnRecord(pfnOutput, pvArgOutput, pType->enmKind, pArgs, cchWidth, fFlags | pType->fFlags);
+}
+
+} // namespace
+
+// C, G, H, I, K, R, T, U and X: the entries of the type table.
+size_t rtStrFormatRtTypes(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
+                          int cchWidth, int cchPrecision, uint32_t fFlags, char chArgSize)
+{
+    return rtFmtTypes(pfnOutput, pvArgOutput, ppszFormat, pArgs, cchWidth, cchPrecision, fFlags,
+                      rtStrFormatRtRecord);
+}
+
+// The same letters for a program that prints no records, whose code then
+// stays out of its link.
+size_t rtStrFormatRtNumbers(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, const char **ppszFormat, va_list *pArgs,
+                            int cchWidth, int cchPrecision, uint32_t fFlags, char chArgSize)
+{
+    return rtFmtTypes(pfnOutput, pvArgOutput, ppszFormat, pArgs, cchWidth, cchPrecision, fFlags, nullptr);
 }

@@ -152,6 +152,32 @@ inline const char *rtFmtSkip(const char *psz, size_t cch)
 
 } // namespace
 
+// What an entry of the %R type table prints: a number, a fixed-width hex
+// handle or a boolean (strformatrt-types.cpp), or a record
+// (strformatrt-records.cpp).
+enum RTSTRFMTRTKIND : uint8_t
+{
+    RTSTRFMTRTKIND_NUMBER = 0,
+    RTSTRFMTRTKIND_HEX_FIXED,
+    RTSTRFMTRTKIND_BOOL,
+    RTSTRFMTRTKIND_FAR16,
+    RTSTRFMTRTKIND_FAR32,
+    RTSTRFMTRTKIND_FAR64,
+    RTSTRFMTRTKIND_IPV4,
+    RTSTRFMTRTKIND_IPV6,
+    RTSTRFMTRTKIND_MAC,
+    RTSTRFMTRTKIND_NETADDR,
+    RTSTRFMTRTKIND_UUID,
+    RTSTRFMTRTKIND_ERRINFO,
+    RTSTRFMTRTKIND_ERRINFO_MSG,
+};
+
+// Prints a record of kind enmKind (not a number, handle or boolean), taking
+// its argument from *pArgs.
+typedef size_t RTSTRFMTRTRECORDFN(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTSTRFMTRTKIND enmKind, va_list *pArgs,
+                                  int cchWidth, uint32_t fFlags);
+RTSTRFMTRTRECORDFN rtStrFormatRtRecord;
+
 // The status code rc as %Rrc (chType 'c'), %Rrs ('s'), %Rra ('a') or %Rrf
 // ('f') print it.
 size_t rtStrFormatStatus(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, int rc, char chType);
