@@ -74,9 +74,12 @@ extract_floor() { run "${cmd_floor[@]}"; }
 extract_nsis() { run "${cmd_nsis[@]}"; }
 clean() { rm -rf "$work/out-stub" "$work/out-floor" "$work/out-nsis"; mkdir -p "$work/out-floor"; }
 
-# Seconds of one call, process start included.
+# Seconds of one call, process start included. Each starts with nothing
+# left to write back from the run before, which would otherwise compete
+# with whichever program comes next.
 timed() {
   local t0 t1
+  sync
   t0=$(date +%s.%N)
   "$@" || echo "bench: $* failed" >&2
   t1=$(date +%s.%N)
