@@ -200,6 +200,15 @@ constexpr void rtErrPackSuffixes(RTERRPACKWORK<t_cb> &W)
     }
 }
 
+// Caps a figure below the number of text bytes, which no word can save:
+// overlapping copies of a piece ("aaaa" in a run of a's) are all counted, so
+// the figures can exceed what taking the word really saves.
+template <size_t t_cb>
+constexpr int32_t rtErrPackCapGain(const RTERRPACKWORK<t_cb> &W, int32_t iGain)
+{
+    return iGain < (int32_t)W.cbText ? iGain : (int32_t)W.cbText - 1;
+}
+
 // The candidates are the groups of positions that share a piece of two or
 // more bytes, each with its longest shared piece (a shorter one of the same
 // group could only save less). A stack of open groups, deepest on top, finds
@@ -226,7 +235,7 @@ constexpr void rtErrPackCandidates(RTERRPACKWORK<t_cb> &W)
                 W.aiFirst[W.cCands] = aiOpen[cOpen];
                 W.aiEnd[W.cCands] = j;
                 W.acch[W.cCands] = cch;
-                W.aiGain[W.cCands] = iGain;
+                W.aiGain[W.cCands] = rtErrPackCapGain(W, iGain);
                 W.cCands++;
             }
             iFirst = aiOpen[cOpen];
@@ -242,8 +251,7 @@ constexpr void rtErrPackCandidates(RTERRPACKWORK<t_cb> &W)
 
 // What candidate iCand saves now: at each copy that starts and ends on a code
 // boundary, the codes inside become one; less the bytes of the word itself.
-// Overlapping copies of one piece are all counted, so this may exceed what
-// taking the word really saves, never fall short of it.
+// Never less than what taking the word really saves.
 template <size_t t_cb>
 constexpr int32_t rtErrPackGain(const RTERRPACKWORK<t_cb> &W, uint32_t iCand)
 {
@@ -257,7 +265,7 @@ constexpr int32_t rtErrPackGain(const RTERRPACKWORK<t_cb> &W, uint32_t iCand)
         for (uint32_t k = 1; k < cch; k++)
             iGain += W.afStart[off + k];
     }
-    return iGain;
+    return rtErrPackCapGain(W, iGain);
 }
 
 // Codes every fitting copy of candidate iCand as its word; words and literal
@@ -305,16 +313,13 @@ constexpr void rtErrPackChoose(RTERRPACKWORK<t_cb> &W, uint32_t cCodes)
     for (uint32_t off = 0; off < W.cbText; off++)
         W.aiWordAt[off] = UINT32_MAX;
 
-    // No word can save more than the texts have bytes; overlapping copies
-    // can make the first figures larger.
+    // One bucket per figure, below the number of text bytes (see above).
     uint32_t aiBucket[t_cb]{};
     uint32_t aiNext[t_cb]{};
     for (int32_t iGain = 0; iGain < (int32_t)W.cbText; iGain++)
         aiBucket[iGain] = UINT32_MAX;
     for (uint32_t iCand = 0; iCand < W.cCands; iCand++)
     {
-        if (W.aiGain[iCand] >= (int32_t)W.cbText)
-            W.aiGain[iCand] = (int32_t)W.cbText - 1;
         aiNext[iCand] = aiBucket[W.aiGain[iCand]];
         aiBucket[W.aiGain[iCand]] = iCand;
     }
