@@ -659,4 +659,34 @@ TEST(ErrPack, SmallListRoundTripsAtRunTime)
     EXPECT_LT(g_Pack.cbArea, rtErrPackPlainSize(g_aPackSrc));
 }
 
+// Repeats whose copies overlap each other, pieces that recur across the end
+// of one text and the start of the next, and words inside longer words.
+constexpr RTERRSRC g_aRepeatSrc[] =
+{
+    {-3, "ERR_AAAAAAAAAAAAAAAAAAAAA", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+    {-2, "ERR_ABABABABABABABAB", "abababababababababababababababa"},
+    {-1, "ERR_ABCABCABCABCABCABC", "abcabcabcabcabcabcabcabc cabcab"},
+    {1, "INF_ERR_AB", "ab abab ababab abababab"},
+};
+constexpr auto g_RepeatBig = rtErrPack<RT_ELEMENTS(g_aRepeatSrc), 2 * rtErrPackPlainSize(g_aRepeatSrc)>(g_aRepeatSrc);
+constexpr auto g_Repeat = rtErrPackTrim<g_RepeatBig.cbArea>(g_RepeatBig);
+static_assert(rtErrPackVerify(g_Repeat, g_aRepeatSrc));
+
+TEST(ErrPack, OverlappingRepeatsRoundTripAtRunTime)
+{
+    RTERRTEXTAREA const Area = {g_Repeat.achArea, g_Repeat.cbArea, g_Repeat.auDict};
+    for (size_t i = 0; i < RT_ELEMENTS(g_aRepeatSrc); i++)
+    {
+        const RTSTATUSENTRY &Entry = g_Repeat.aEntries[i];
+        EXPECT_EQ(rtErrEntryValue(Entry), g_aRepeatSrc[i].iValue);
+        Collector Name, Msg;
+        rtErrExpandText(&Area, rtErrEntryNameOff(Entry), rtErrEntryNameLen(Entry), CollectOutput, &Name);
+        rtErrExpandText(&Area, rtErrEntryMsgOff(Entry), rtErrEntryMsgLen(Entry), CollectOutput, &Msg);
+        EXPECT_EQ(Name.str, g_aRepeatSrc[i].pszName);
+        EXPECT_EQ(Msg.str, g_aRepeatSrc[i].pszMsg);
+    }
+    // Words stand for the repeats: a third or more of the bytes go.
+    EXPECT_LT(g_Repeat.cbArea, rtErrPackPlainSize(g_aRepeatSrc) * 2 / 3);
+}
+
 } // namespace

@@ -2,12 +2,15 @@
 // (value, name, message) into sorted 64-bit entries, a word dictionary and one
 // packed text area, so the program carries no generator and no initialiser.
 //
-// The dictionary is built from the words that recur in the texts (a run of
-// letters and digits with the blank or underscore after it). Words are ranked
-// by the bytes they save; the best ones get the codes of bytes that no text
-// uses, so no literal byte ever needs the escape. Each text is then coded by
-// longest match. Bad input (duplicate value, value outside 16 bits, name not
-// made of A-Z, 0-9 and '_', over-long text, malformed UTF-8) stops the build.
+// The dictionary words are pieces of the texts of any kind (" not ", "ERR_NET_",
+// "tion"), chosen greedily: each round takes the piece that saves the most
+// bytes given the words taken so far, where a new word may swallow whole
+// earlier words and literal bytes but never part of one. The pieces and their
+// places in the texts come from a suffix array of all texts. Only bytes that
+// no text uses become word codes, so no literal byte ever needs the escape.
+// A word stored inside a longer one takes no bytes of its own. Bad input
+// (duplicate value, value outside 16 bits, name not made of A-Z, 0-9 and '_',
+// over-long text, malformed UTF-8) stops the build.
 #pragma once
 
 #include "internal/errtable.h"
@@ -31,6 +34,10 @@ struct RTERRTABLE
     char          achArea[t_cbArea];
     uint32_t      cbArea;
 };
+
+// Longest dictionary word the packer looks for. Longer repeats are rare in
+// the texts, and each doubling of the limit costs a round of the suffix sort.
+inline constexpr uint32_t RTERRPACK_MAX_WORD = 32;
 
 constexpr uint32_t rtErrPackStrLen(const char *psz)
 {
@@ -85,9 +92,261 @@ constexpr bool rtErrPackIsAlnum(char ch)
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
 }
 
+// The packer's working state for t_cb bytes of texts: every text followed by
+// a 0 byte, which no text contains, so no piece runs from one text into the
+// next. Positions are byte offsets into achText.
+template <size_t t_cb>
+struct RTERRPACKWORK
+{
+    char     achText[t_cb];
+    uint32_t cbText;
+    // Every position, sorted by the RTERRPACK_MAX_WORD bytes from there, and
+    // how many bytes of its text each shares with its predecessor (at most
+    // RTERRPACK_MAX_WORD).
+    uint32_t aiSuffix[t_cb];
+    uint32_t acchShared[t_cb];
+    // Candidate words: the pieces that start at the positions
+    // aiSuffix[aiFirst[i]] up to aiSuffix[aiEnd[i] - 1], acch[i] bytes long,
+    // and what each saves at most.
+    uint32_t aiFirst[t_cb];
+    uint32_t aiEnd[t_cb];
+    uint32_t acch[t_cb];
+    int32_t  aiGain[t_cb];
+    uint32_t cCands;
+    // The coding so far: where a code starts, the candidate whose word it is
+    // (UINT32_MAX for a literal byte), and how often each word is used.
+    bool     afStart[t_cb + 1];
+    uint32_t aiWordAt[t_cb];
+    uint32_t acUses[t_cb];
+    uint32_t cWordsInUse;
+};
+
+// Sorts the positions by prefix doubling: after the round for k, the ranks
+// order the 2k bytes from each position (bytes past the end of the array rank
+// 0, below any byte). The 0 byte after each text keeps pieces apart: equal
+// pieces of up to RTERRPACK_MAX_WORD bytes end up side by side.
+template <size_t t_cb>
+constexpr void rtErrPackSuffixes(RTERRPACKWORK<t_cb> &W)
+{
+    uint32_t const cb = W.cbText;
+    uint32_t const cKeys = (cb > 256 ? cb : 256) + 1;
+    uint32_t aRankA[t_cb]{};
+    uint32_t aRankB[t_cb]{};
+    uint32_t aiBySecond[t_cb]{};
+    uint32_t acKey[(t_cb > 256 ? t_cb : 256) + 1]{};
+    uint32_t *paRank = aRankA;
+    uint32_t *paNew = aRankB;
+
+    // Stable counting sort of paiFrom into aiSuffix by rank.
+    auto fnSortByRank = [&](const uint32_t *paiFrom) {
+        for (uint32_t r = 0; r < cKeys; r++)
+            acKey[r] = 0;
+        for (uint32_t i = 0; i < cb; i++)
+            acKey[paRank[i]]++;
+        for (uint32_t r = 1; r < cKeys; r++)
+            acKey[r] += acKey[r - 1];
+        for (uint32_t j = cb; j-- > 0;)
+            W.aiSuffix[--acKey[paRank[paiFrom[j]]]] = paiFrom[j];
+    };
+
+    for (uint32_t i = 0; i < cb; i++)
+    {
+        paRank[i] = (uint8_t)W.achText[i] + 1;
+        aiBySecond[i] = i;
+    }
+    fnSortByRank(aiBySecond);
+    for (uint32_t k = 1; k < RTERRPACK_MAX_WORD; k *= 2)
+    {
+        // By the rank k bytes on (taken from the order so far), then by the
+        // rank here.
+        uint32_t c = 0;
+        for (uint32_t i = cb > k ? cb - k : 0; i < cb; i++)
+            aiBySecond[c++] = i;
+        for (uint32_t j = 0; j < cb; j++)
+            if (W.aiSuffix[j] >= k)
+                aiBySecond[c++] = W.aiSuffix[j] - k;
+        fnSortByRank(aiBySecond);
+
+        uint32_t rNext = 0;
+        uint32_t rFirst = 0;
+        uint32_t rSecond = 0;
+        for (uint32_t j = 0; j < cb; j++)
+        {
+            uint32_t const i = W.aiSuffix[j];
+            uint32_t const rSecondHere = i + k < cb ? paRank[i + k] : 0;
+            if (j == 0 || paRank[i] != rFirst || rSecondHere != rSecond)
+            {
+                rNext++;
+                rFirst = paRank[i];
+                rSecond = rSecondHere;
+            }
+            paNew[i] = rNext;
+        }
+        uint32_t *const paTmp = paRank;
+        paRank = paNew;
+        paNew = paTmp;
+        if (rNext == cb)
+            break;
+    }
+
+    for (uint32_t j = 1; j < cb; j++)
+    {
+        uint32_t const iA = W.aiSuffix[j - 1];
+        uint32_t const iB = W.aiSuffix[j];
+        uint32_t cch = 0;
+        while (cch < RTERRPACK_MAX_WORD && W.achText[iA + cch] != '\0' && W.achText[iA + cch] == W.achText[iB + cch])
+            cch++;
+        W.acchShared[j] = cch;
+    }
+}
+
+// Caps a figure below the number of text bytes, which no word can save:
+// overlapping copies of a piece ("aaaa" in a run of a's) are all counted, so
+// the figures can exceed what taking the word really saves.
+template <size_t t_cb>
+constexpr int32_t rtErrPackCapGain(const RTERRPACKWORK<t_cb> &W, int32_t iGain)
+{
+    return iGain < (int32_t)W.cbText ? iGain : (int32_t)W.cbText - 1;
+}
+
+// The candidates are the groups of positions that share a piece of two or
+// more bytes, each with its longest shared piece (a shorter one of the same
+// group could only save less). A stack of open groups, deepest on top, finds
+// them in one pass; the depths on it rise, so it holds RTERRPACK_MAX_WORD at
+// most. Only pieces that would save bytes if every copy became a code count.
+template <size_t t_cb>
+constexpr void rtErrPackCandidates(RTERRPACKWORK<t_cb> &W)
+{
+    uint32_t acchOpen[RTERRPACK_MAX_WORD + 1]{};
+    uint32_t aiOpen[RTERRPACK_MAX_WORD + 1]{};
+    uint32_t cOpen = 0;
+    W.cCands = 0;
+    for (uint32_t j = 1; j <= W.cbText; j++)
+    {
+        uint32_t const cchHere = j < W.cbText ? W.acchShared[j] : 0;
+        uint32_t iFirst = j - 1;
+        while (cOpen > 0 && acchOpen[cOpen - 1] > cchHere)
+        {
+            cOpen--;
+            uint32_t const cch = acchOpen[cOpen];
+            int32_t const iGain = (int32_t)((j - aiOpen[cOpen]) * (cch - 1)) - (int32_t)cch;
+            if (cch >= 2 && iGain > 0)
+            {
+                W.aiFirst[W.cCands] = aiOpen[cOpen];
+                W.aiEnd[W.cCands] = j;
+                W.acch[W.cCands] = cch;
+                W.aiGain[W.cCands] = rtErrPackCapGain(W, iGain);
+                W.cCands++;
+            }
+            iFirst = aiOpen[cOpen];
+        }
+        if (cchHere > 0 && (cOpen == 0 || acchOpen[cOpen - 1] < cchHere))
+        {
+            acchOpen[cOpen] = cchHere;
+            aiOpen[cOpen] = iFirst;
+            cOpen++;
+        }
+    }
+}
+
+// What candidate iCand saves now: at each copy that starts and ends on a code
+// boundary, the codes inside become one; less the bytes of the word itself.
+// Never less than what taking the word really saves.
+template <size_t t_cb>
+constexpr int32_t rtErrPackGain(const RTERRPACKWORK<t_cb> &W, uint32_t iCand)
+{
+    uint32_t const cch = W.acch[iCand];
+    int32_t iGain = -(int32_t)cch;
+    for (uint32_t j = W.aiFirst[iCand]; j < W.aiEnd[iCand]; j++)
+    {
+        uint32_t const off = W.aiSuffix[j];
+        if (!W.afStart[off] || !W.afStart[off + cch])
+            continue;
+        for (uint32_t k = 1; k < cch; k++)
+            iGain += W.afStart[off + k];
+    }
+    return rtErrPackCapGain(W, iGain);
+}
+
+// Codes every fitting copy of candidate iCand as its word; words and literal
+// bytes swallowed lose those uses.
+template <size_t t_cb>
+constexpr void rtErrPackTake(RTERRPACKWORK<t_cb> &W, uint32_t iCand)
+{
+    uint32_t const cch = W.acch[iCand];
+    for (uint32_t j = W.aiFirst[iCand]; j < W.aiEnd[iCand]; j++)
+    {
+        uint32_t const off = W.aiSuffix[j];
+        if (!W.afStart[off] || !W.afStart[off + cch])
+            continue;
+        bool fInner = false;
+        for (uint32_t k = 1; k < cch; k++)
+            fInner |= W.afStart[off + k];
+        if (!fInner)
+            continue;
+        for (uint32_t k = 0; k < cch; k++)
+        {
+            if (!W.afStart[off + k])
+                continue;
+            uint32_t const iOld = W.aiWordAt[off + k];
+            if (iOld != UINT32_MAX && --W.acUses[iOld] == 0)
+                W.cWordsInUse--;
+            W.aiWordAt[off + k] = UINT32_MAX;
+            W.afStart[off + k] = k == 0;
+        }
+        W.aiWordAt[off] = iCand;
+        if (W.acUses[iCand]++ == 0)
+            W.cWordsInUse++;
+    }
+}
+
+// Takes words while codes are free and a word saves bytes. What a candidate
+// saves only falls as words are taken (code boundaries only disappear), so
+// the candidates wait in buckets by a figure that may be stale but is never
+// too low, and the one drawn from the top bucket is measured again: when its
+// figure holds, no other candidate can beat it; else it moves down.
+template <size_t t_cb>
+constexpr void rtErrPackChoose(RTERRPACKWORK<t_cb> &W, uint32_t cCodes)
+{
+    for (uint32_t off = 0; off <= W.cbText; off++)
+        W.afStart[off] = true;
+    for (uint32_t off = 0; off < W.cbText; off++)
+        W.aiWordAt[off] = UINT32_MAX;
+
+    // One bucket per figure, below the number of text bytes (see above).
+    uint32_t aiBucket[t_cb]{};
+    uint32_t aiNext[t_cb]{};
+    for (int32_t iGain = 0; iGain < (int32_t)W.cbText; iGain++)
+        aiBucket[iGain] = UINT32_MAX;
+    for (uint32_t iCand = 0; iCand < W.cCands; iCand++)
+    {
+        aiNext[iCand] = aiBucket[W.aiGain[iCand]];
+        aiBucket[W.aiGain[iCand]] = iCand;
+    }
+
+    for (int32_t iTop = (int32_t)W.cbText - 1; iTop > 0 && W.cWordsInUse < cCodes;)
+    {
+        uint32_t const iCand = aiBucket[iTop];
+        if (iCand == UINT32_MAX)
+        {
+            iTop--;
+            continue;
+        }
+        aiBucket[iTop] = aiNext[iCand];
+        int32_t const iGain = rtErrPackGain(W, iCand);
+        if (iGain == iTop)
+            rtErrPackTake(W, iCand);
+        else if (iGain > 0)
+        {
+            aiNext[iCand] = aiBucket[iGain];
+            aiBucket[iGain] = iCand;
+        }
+    }
+}
+
 // Packs aSrc into an area of at most t_cbMax bytes; twice the plain size of
-// the texts always suffices (the words are copies of text pieces and coding
-// never grows a text).
+// the texts always suffices (each word in use replaces at least its own bytes
+// of some text, and coding never grows a text).
 template <size_t t_cEntries, size_t t_cbMax>
 consteval RTERRTABLE<t_cEntries, t_cbMax> rtErrPack(const RTERRSRC (&aSrc)[t_cEntries])
 {
@@ -109,10 +368,11 @@ consteval RTERRTABLE<t_cEntries, t_cbMax> rtErrPack(const RTERRSRC (&aSrc)[t_cEn
     }
 
     // All texts back to back (name, message per entry), checked.
-    char achPlain[t_cbMax]{};
-    uint32_t aoffText[2 * t_cEntries + 1]{};
-    uint32_t cbPlain = 0;
+    constexpr size_t cbWork = t_cbMax + 2 * t_cEntries;
+    RTERRPACKWORK<cbWork> W{};
+    uint32_t aoffText[2 * t_cEntries]{};
     bool afUsed[256]{};
+    uint32_t cbText = 0;
     for (uint32_t i = 0; i < cEntries; i++)
     {
         RTERRSRC const &Src = aSrc[aiOrder[i]];
@@ -132,144 +392,82 @@ consteval RTERRTABLE<t_cEntries, t_cbMax> rtErrPack(const RTERRSRC (&aSrc)[t_cEn
             if (!fValid)
                 rtErrPackBadInput("status message is not valid UTF-8");
         }
-        aoffText[2 * i] = cbPlain;
-        for (uint32_t j = 0; j < cchName; j++)
-            achPlain[cbPlain++] = Src.pszName[j];
-        aoffText[2 * i + 1] = cbPlain;
-        for (uint32_t j = 0; j < cchMsg; j++)
-            achPlain[cbPlain++] = Src.pszMsg[j];
+        for (int iText = 0; iText < 2; iText++)
+        {
+            const char *psz = iText == 0 ? Src.pszName : Src.pszMsg;
+            aoffText[2 * i + iText] = cbText;
+            for (uint32_t j = 0; psz[j]; j++)
+            {
+                W.achText[cbText++] = psz[j];
+                afUsed[(uint8_t)psz[j]] = true;
+            }
+            W.achText[cbText++] = '\0';
+        }
     }
     uint32_t const cTexts = 2 * cEntries;
-    aoffText[cTexts] = cbPlain;
-    for (uint32_t i = 0; i < cbPlain; i++)
-        afUsed[(uint8_t)achPlain[i]] = true;
+    W.cbText = cbText;
 
-    // Words: every token occurrence, sorted by content, counted.
-    uint32_t aoffTok[t_cbMax]{};
-    uint32_t acchTok[t_cbMax]{};
-    uint32_t cTok = 0;
-    for (uint32_t iText = 0; iText < cTexts; iText++)
-    {
-        uint32_t const offEnd = aoffText[iText + 1];
-        uint32_t off = aoffText[iText];
-        while (off < offEnd)
-        {
-            if (!rtErrPackIsAlnum(achPlain[off]))
-            {
-                off++;
-                continue;
-            }
-            uint32_t offTokEnd = off;
-            while (offTokEnd < offEnd && rtErrPackIsAlnum(achPlain[offTokEnd]))
-                offTokEnd++;
-            if (offTokEnd < offEnd && (achPlain[offTokEnd] == ' ' || achPlain[offTokEnd] == '_'))
-                offTokEnd++;
-            aoffTok[cTok] = off;
-            acchTok[cTok] = offTokEnd - off;
-            cTok++;
-            off = offTokEnd;
-        }
-    }
-    auto fnCompare = [&](uint32_t a, uint32_t b) -> int {
-        uint32_t const cch = acchTok[a] < acchTok[b] ? acchTok[a] : acchTok[b];
-        for (uint32_t k = 0; k < cch; k++)
-            if (achPlain[aoffTok[a] + k] != achPlain[aoffTok[b] + k])
-                return (uint8_t)achPlain[aoffTok[a] + k] < (uint8_t)achPlain[aoffTok[b] + k] ? -1 : 1;
-        return acchTok[a] < acchTok[b] ? -1 : acchTok[a] > acchTok[b] ? 1 : 0;
-    };
-    uint32_t aiTok[t_cbMax]{};
-    for (uint32_t i = 0; i < cTok; i++)
-        aiTok[i] = i;
-    rtErrPackSort(aiTok, cTok, [&](uint32_t a, uint32_t b) { return fnCompare(a, b) < 0; });
+    // The byte codes no text uses are the word codes.
+    uint8_t abCodes[256]{};
+    uint32_t cCodes = 0;
+    for (uint32_t uCode = 0; uCode < RTERRTEXT_ESCAPE; uCode++)
+        if (!afUsed[uCode])
+            abCodes[cCodes++] = (uint8_t)uCode;
 
-    uint32_t aiCand[t_cbMax]{};
-    int32_t aiSaving[t_cbMax]{};
-    uint32_t cCand = 0;
-    for (uint32_t i = 0; i < cTok;)
-    {
-        uint32_t j = i + 1;
-        while (j < cTok && fnCompare(aiTok[i], aiTok[j]) == 0)
-            j++;
-        int32_t const cch = (int32_t)acchTok[aiTok[i]];
-        int32_t const iSaving = (int32_t)(j - i) * (cch - 1) - cch;
-        if (cch >= 2 && iSaving > 0)
-        {
-            aiSaving[aiTok[i]] = iSaving;
-            aiCand[cCand++] = aiTok[i];
-        }
-        i = j;
-    }
-    rtErrPackSort(aiCand, cCand, [&](uint32_t a, uint32_t b) {
-        return aiSaving[a] != aiSaving[b] ? aiSaving[a] > aiSaving[b] : fnCompare(a, b) < 0;
-    });
+    rtErrPackSuffixes(W);
+    rtErrPackCandidates(W);
+    rtErrPackChoose(W, cCodes);
 
-    // The best words get the free codes and are stored plain at the start.
-    uint32_t aiWordTok[256]{};
-    uint8_t abWordCode[256]{};
-    uint32_t aoffWord[256]{};
+    // The words in use, longest first, stored plain at the start of the area;
+    // one that is part of a word already stored points into it.
+    uint32_t aiWords[256]{};
     uint32_t cWords = 0;
+    for (uint32_t iCand = 0; iCand < W.cCands; iCand++)
+        if (W.acUses[iCand] > 0)
+            aiWords[cWords++] = iCand;
+    rtErrPackSort(aiWords, cWords, [&](uint32_t a, uint32_t b) {
+        return W.acch[a] != W.acch[b] ? W.acch[a] < W.acch[b] : a > b;
+    });
+    uint8_t abCodeOf[cbWork]{};
     uint32_t cbArea = 0;
-    for (uint32_t uCode = 0; uCode < RTERRTEXT_ESCAPE && cWords < cCand; uCode++)
+    for (uint32_t iWord = cWords; iWord-- > 0;)
     {
-        if (afUsed[uCode])
-            continue;
-        uint32_t const iTok = aiCand[cWords];
-        aiWordTok[cWords] = iTok;
-        abWordCode[cWords] = (uint8_t)uCode;
-        aoffWord[cWords] = cbArea;
-        for (uint32_t k = 0; k < acchTok[iTok]; k++)
-            Res.achArea[cbArea++] = achPlain[aoffTok[iTok] + k];
-        Res.auDict[uCode] = rtErrMakeWord(aoffWord[cWords], acchTok[iTok]);
-        cWords++;
+        uint32_t const iCand = aiWords[iWord];
+        uint32_t const cch = W.acch[iCand];
+        const char *pchWord = &W.achText[W.aiSuffix[W.aiFirst[iCand]]];
+        uint32_t offWord = cbArea;
+        for (uint32_t off = 0; off + cch <= cbArea && offWord == cbArea; off++)
+        {
+            uint32_t k = 0;
+            while (k < cch && Res.achArea[off + k] == pchWord[k])
+                k++;
+            if (k == cch)
+                offWord = off;
+        }
+        if (offWord == cbArea)
+            for (uint32_t k = 0; k < cch; k++)
+                Res.achArea[cbArea++] = pchWord[k];
+        uint8_t const bCode = abCodes[cWords - 1 - iWord];
+        abCodeOf[iCand] = bCode;
+        Res.auDict[bCode] = rtErrMakeWord(offWord, cch);
     }
 
-    // Words by first byte, longest first, so the first match is the longest.
-    uint32_t aiByFirst[256]{};
-    for (uint32_t i = 0; i < cWords; i++)
-        aiByFirst[i] = i;
-    rtErrPackSort(aiByFirst, cWords, [&](uint32_t a, uint32_t b) {
-        uint8_t const bA = (uint8_t)achPlain[aoffTok[aiWordTok[a]]];
-        uint8_t const bB = (uint8_t)achPlain[aoffTok[aiWordTok[b]]];
-        if (bA != bB)
-            return bA < bB;
-        return acchTok[aiWordTok[a]] > acchTok[aiWordTok[b]];
-    });
-    uint32_t aiFirstStart[257]{};
-    for (uint32_t i = 0; i < cWords; i++)
-        aiFirstStart[(uint8_t)achPlain[aoffTok[aiWordTok[i]]] + 1]++;
-    for (uint32_t b = 0; b < 256; b++)
-        aiFirstStart[b + 1] += aiFirstStart[b];
-
-    // Code every text by longest match.
+    // Code every text as chosen: a word code where a word starts, else the byte.
     uint32_t aoffCoded[2 * t_cEntries]{};
     uint32_t acbCoded[2 * t_cEntries]{};
     for (uint32_t iText = 0; iText < cTexts; iText++)
     {
-        uint32_t const offEnd = aoffText[iText + 1];
         aoffCoded[iText] = cbArea;
-        for (uint32_t off = aoffText[iText]; off < offEnd;)
+        for (uint32_t off = aoffText[iText]; W.achText[off] != '\0';)
         {
-            uint8_t const bFirst = (uint8_t)achPlain[off];
-            uint32_t iMatch = UINT32_MAX;
-            for (uint32_t k = aiFirstStart[bFirst]; k < aiFirstStart[bFirst + 1] && iMatch == UINT32_MAX; k++)
+            uint32_t const iCand = W.aiWordAt[off];
+            if (iCand != UINT32_MAX)
             {
-                uint32_t const iTok = aiWordTok[aiByFirst[k]];
-                uint32_t const cch = acchTok[iTok];
-                if (cch > offEnd - off)
-                    continue;
-                bool fEqual = true;
-                for (uint32_t m = 0; m < cch && fEqual; m++)
-                    fEqual = achPlain[off + m] == achPlain[aoffTok[iTok] + m];
-                if (fEqual)
-                    iMatch = aiByFirst[k];
-            }
-            if (iMatch != UINT32_MAX)
-            {
-                Res.achArea[cbArea++] = (char)abWordCode[iMatch];
-                off += acchTok[aiWordTok[iMatch]];
+                Res.achArea[cbArea++] = (char)abCodeOf[iCand];
+                off += W.acch[iCand];
             }
             else
-                Res.achArea[cbArea++] = achPlain[off++];
+                Res.achArea[cbArea++] = W.achText[off++];
         }
         acbCoded[iText] = cbArea - aoffCoded[iText];
     }
