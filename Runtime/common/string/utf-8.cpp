@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint64_t RTUTF8_HIGH_BITS = UINT64_C(0x8080808080808080);
-
 // Bytes before the terminator, looking at no more than cchMax bytes. Every
 // later pass works on this exact range, which holds no NUL, so it may read
 // blocks without passing the terminator.
@@ -17,13 +15,6 @@ size_t rtUtf8Length(const char *psz, size_t cchMax)
     while (cch < cchMax && psz[cch])
         cch++;
     return cch;
-}
-
-inline uint64_t rtUtf8Load64(const unsigned char *pb)
-{
-    uint64_t u;
-    __builtin_memcpy(&u, pb, sizeof(u));
-    return u;
 }
 
 #if defined(__SSE2__)
@@ -307,74 +298,126 @@ int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, s
     return SUCCESS;
 }
 
-// Converts cb validated bytes (no NUL, nothing above U+10FFFF) into pwsz.
-void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
+// Writes the unit, or the surrogate pair, of uCp (at most U+10FFFF) at pwsz
+// and returns the position behind it.
+inline RTUTF16 *rtUtf8PutUtf16(RTUTF16 *pwsz, RTUNICP uCp)
 {
+    if (uCp < 0x10000)
+        *pwsz++ = (RTUTF16)uCp;
+    else
+    {
+        RTUNICP const uOff = uCp - 0x10000;
+        *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
+        *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
+    }
+    return pwsz;
+}
+
+// The value of the valid sequence at pb (pb[0] >= 0x80, nothing above
+// U+10FFFF), with its length in *pcbSeq.
+inline RTUNICP rtUtf8DecodeValid(const unsigned char *pb, size_t *pcbSeq)
+{
+    unsigned const b = pb[0];
+    if (b < 0xe0)
+    {
+        *pcbSeq = 2;
+        return ((b & 0x1f) << 6) | (pb[1] & 0x3f);
+    }
+    if (b < 0xf0)
+    {
+        *pcbSeq = 3;
+        return ((b & 0x0f) << 12) | ((pb[1] & 0x3f) << 6) | (pb[2] & 0x3f);
+    }
+    *pcbSeq = 4;
+    return ((RTUNICP)(b & 0x07) << 18) | ((pb[1] & 0x3f) << 12) | ((pb[2] & 0x3f) << 6) | (pb[3] & 0x3f);
+}
+
+// Converts cb validated bytes (no NUL, nothing above U+10FFFF) that make
+// cwc units into pwsz, and terminates them; nothing after the terminator is
+// touched.
+void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size_t cwc)
+{
+    RTUTF16 *const pwszEnd = pwsz + cwc;
     size_t off = 0;
+#if defined(__SSE2__)
+    // Blocks of 16 bytes at fixed steps, so that a block's mask is ready
+    // before the walk through the text gets there; the walk may end a block
+    // up to 3 bytes into the next one. An ASCII run ends at a set bit of
+    // fStop (a byte >= 0x80, or the next block). Its units are stored as a
+    // whole block where that fits in the text's units and the terminator:
+    // the units after the run are written again next.
+    for (size_t offBlock = 0; cb - offBlock >= 16; offBlock += 16)
+    {
+        RTUTF8SV16 const v = rtUtf8Load16(pb + offBlock);
+        unsigned const fHigh = rtUtf8Mask(v);
+        if (!fHigh) // 16 units of the text itself
+        {
+            rtUtf8WidenAscii16(v, pwsz);
+            pwsz += 16;
+            off += 16;
+            continue;
+        }
+        unsigned const fStop = fHigh | 0x10000;
+        while (off < offBlock + 16)
+        {
+            if (pb[off] < 0x80)
+            {
+                size_t const cAscii = (unsigned)__builtin_ctz(fStop >> (off - offBlock));
+                if (cb - off >= 16 && pwszEnd - pwsz >= 15)
+                    rtUtf8WidenAscii16(rtUtf8Load16(pb + off), pwsz);
+                else
+                    for (size_t i = 0; i < cAscii; i++)
+                        pwsz[i] = pb[off + i];
+                pwsz += cAscii;
+                off += cAscii;
+            }
+            else
+            {
+                size_t cbSeq;
+                pwsz = rtUtf8PutUtf16(pwsz, rtUtf8DecodeValid(pb + off, &cbSeq));
+                off += cbSeq;
+            }
+        }
+    }
+#endif
     while (off < cb)
     {
-#if defined(__SSE2__)
-        if (cb - off >= 16)
-        {
-            RTUTF8SV16 const v = rtUtf8Load16(pb + off);
-            unsigned const fHigh = rtUtf8Mask(v);
-            if (!fHigh)
-            {
-                rtUtf8WidenAscii16(v, pwsz);
-                pwsz += 16;
-                off += 16;
-                continue;
-            }
-            // The ASCII bytes before the first other one; the buffer may end
-            // right after the text, so no block is stored beyond them.
-            for (unsigned i = (unsigned)__builtin_ctz(fHigh); i > 0; i--)
-                *pwsz++ = pb[off++];
-        }
-        else
-#endif
-        if (cb - off >= 8)
-        {
-            // A local copy: stores through pwsz cannot alias it, so the
-            // widening loop compiles to a few vector instructions.
-            unsigned char ab[8];
-            __builtin_memcpy(ab, pb + off, sizeof(ab));
-            if (!(rtUtf8Load64(ab) & RTUTF8_HIGH_BITS))
-            {
-                for (unsigned i = 0; i < 8; i++)
-                    pwsz[i] = ab[i];
-                pwsz += 8;
-                off += 8;
-                continue;
-            }
-        }
-        unsigned const b = pb[off];
-        if (b < 0x80)
-        {
-            *pwsz++ = (RTUTF16)b;
-            off++;
-        }
-        else if (b < 0xe0)
-        {
-            *pwsz++ = (RTUTF16)(((b & 0x1f) << 6) | (pb[off + 1] & 0x3f));
-            off += 2;
-        }
-        else if (b < 0xf0)
-        {
-            *pwsz++ = (RTUTF16)(((b & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f));
-            off += 3;
-        }
+        if (pb[off] < 0x80)
+            *pwsz++ = pb[off++];
         else
         {
-            RTUNICP const uCp = ((RTUNICP)(b & 0x07) << 18) | ((RTUNICP)(pb[off + 1] & 0x3f) << 12)
-                              | ((RTUNICP)(pb[off + 2] & 0x3f) << 6) | (pb[off + 3] & 0x3f);
-            RTUNICP const uOff = uCp - 0x10000;
-            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
-            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
-            off += 4;
+            size_t cbSeq;
+            pwsz = rtUtf8PutUtf16(pwsz, rtUtf8DecodeValid(pb + off, &cbSeq));
+            off += cbSeq;
         }
     }
     *pwsz = 0;
 }
+
+#if defined(__SSE2__)
+// Widens the run of ASCII bytes at the start of pb[0..cb) into pwsz, which
+// has room for cb units, and returns its length. Whole blocks are stored,
+// so the units after the run are to be written again by the caller.
+inline size_t rtUtf8WidenAsciiRun(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
+{
+    size_t off = 0;
+    while (cb - off >= 16)
+    {
+        RTUTF8SV16 const v = rtUtf8Load16(pb + off);
+        rtUtf8WidenAscii16(v, pwsz + off);
+        unsigned const fHigh = rtUtf8Mask(v);
+        if (fHigh)
+            return off + (unsigned)__builtin_ctz(fHigh);
+        off += 16;
+    }
+    while (off < cb && pb[off] < 0x80)
+    {
+        pwsz[off] = pb[off];
+        off++;
+    }
+    return off;
+}
+#endif
 
 // Validates and converts cb bytes without a NUL in one pass into pwsz, which
 // must hold cb + 1 units (no byte makes more than one unit). The checks and
@@ -386,55 +429,33 @@ int rtUtf8ToUtf16OnePass(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size
     size_t off = 0;
     while (off < cb)
     {
-#if defined(__SSE2__)
-        // A whole block is widened and stored even when only its first
-        // bytes are ASCII: the buffer has a unit per source byte and one more,
-        // and the units after those bytes are written again next.
-        if (cb - off >= 16)
-        {
-            RTUTF8SV16 const v = rtUtf8Load16(pb + off);
-            unsigned const fHigh = rtUtf8Mask(v);
-            rtUtf8WidenAscii16(v, pwsz);
-            if (!fHigh)
-            {
-                pwsz += 16;
-                off += 16;
-                continue;
-            }
-            unsigned const cAscii = (unsigned)__builtin_ctz(fHigh);
-            pwsz += cAscii;
-            off += cAscii;
-        }
-#endif
         unsigned const b0 = pb[off];
         if (b0 < 0x80)
         {
+#if defined(__SSE2__)
+            // The units from pwsz on reach at least as far as the bytes from
+            // off on.
+            size_t const cAscii = rtUtf8WidenAsciiRun(pb + off, cb - off, pwsz);
+            pwsz += cAscii;
+            off += cAscii;
+#else
             *pwsz++ = (RTUTF16)b0;
             off++;
+#endif
             continue;
         }
         size_t const cbLeft = cb - off;
         RTUNICP uCp;
         size_t cbSeq = rtUtf8DecodeShort(pb + off, cbLeft, &uCp);
-        if (cbSeq)
+        if (!cbSeq)
         {
-            *pwsz++ = (RTUTF16)uCp;
-            off += cbSeq;
-            continue;
+            int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
+            if (RT_SUCCESS(rc) && uCp > 0x10ffff)
+                rc = ERR_CODE_POINT_TOO_BIG;
+            if (RT_FAILURE(rc))
+                return rc;
         }
-        int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
-        if (RT_SUCCESS(rc) && uCp > 0x10ffff)
-            rc = ERR_CODE_POINT_TOO_BIG;
-        if (RT_FAILURE(rc))
-            return rc;
-        if (uCp >= 0x10000)
-        {
-            RTUNICP const uOff = uCp - 0x10000;
-            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
-            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
-        }
-        else
-            *pwsz++ = (RTUTF16)uCp;
+        pwsz = rtUtf8PutUtf16(pwsz, uCp);
         off += cbSeq;
     }
     *pwsz = 0;
@@ -586,7 +607,7 @@ int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszStrin
     if (RT_FAILURE(rc))
         return rc;
     PRTUTF16 const pwsz = (PRTUTF16)pvOut;
-    rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz);
+    rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz, cwc);
     *ppwszString = pwsz;
     return SUCCESS;
 }
