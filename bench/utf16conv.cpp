@@ -62,6 +62,21 @@ void RunAllocating(benchmark::State &state, const std::string &str)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)str.size());
 }
 
+// The first pass of the caller's-buffer conversion alone: validating and
+// counting the units.
+void RunCount(benchmark::State &state, const std::string &str)
+{
+    for (auto _ : state)
+    {
+        size_t cwc = 0;
+        int rc = RTUtf8CalcUtf16Length(str.c_str(), RTSTR_MAX, &cwc);
+        if (rc != SUCCESS)
+            state.SkipWithError("count failed");
+        benchmark::DoNotOptimize(cwc);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)str.size());
+}
+
 // References on the same machine: a plain one-pass loop that converts
 // well-formed text without checking it (what a conversion cannot beat by
 // much), with and without an SSE2 path for ASCII blocks.
@@ -163,6 +178,11 @@ void BM_Utf8ToUtf16Mixed(benchmark::State &state)
     RunToBuffer(state, MakeMixed((size_t)state.range(0)));
 }
 
+void BM_CalcUtf16LengthMixed(benchmark::State &state)
+{
+    RunCount(state, MakeMixed((size_t)state.range(0)));
+}
+
 void BM_StrToUtf16AllocAscii(benchmark::State &state)
 {
     RunAllocating(state, MakeAscii((size_t)state.range(0)));
@@ -175,6 +195,7 @@ void BM_StrToUtf16AllocMixed(benchmark::State &state)
 
 BENCHMARK(BM_Utf8ToUtf16Ascii)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_Utf8ToUtf16Mixed)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_CalcUtf16LengthMixed)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_StrToUtf16AllocAscii)->Arg(260)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_StrToUtf16AllocMixed)->Arg(260)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_RefSse2OnePassAscii)->Arg(4096)->Arg(1 << 20);

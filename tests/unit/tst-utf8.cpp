@@ -711,13 +711,14 @@ TEST(Utf8ToUtf16Ex, DifferentialAgainstTheScalarDecoder)
         rc = RTStrToUtf16Ex(str.c_str(), cch, &pwszBuf, cwcGiven, &cwcBuf, g_pszTag);
         ASSERT_EQ(rc, rcRef);
         EXPECT_EQ(pwszBuf, vBuf.data());
+        // Nothing is written after the terminator, nor anything at all on failure.
         if (rc == SUCCESS)
         {
             EXPECT_EQ(cwcBuf, ref.size());
             EXPECT_TRUE(ToU16(pwszBuf) == ref);
         }
-        else
-            EXPECT_EQ(vBuf[0], 0x5555);
+        for (size_t i = rc == SUCCESS ? ref.size() + 1 : 0; i < vBuf.size(); i++)
+            ASSERT_EQ(vBuf[i], 0x5555) << "unit " << i;
 
         size_t cwcCalc = 0;
         EXPECT_EQ(RTUtf8CalcUtf16Length(str.c_str(), cch, &cwcCalc), rcRef);
@@ -727,3 +728,114 @@ TEST(Utf8ToUtf16Ex, DifferentialAgainstTheScalarDecoder)
         }
     }
 }
+
+namespace {
+
+// Text of a whole number of repeats of one character, ASCII padding first,
+// exactly cb bytes long, and what it gives in UTF-16.
+struct UTF8FILLER
+{
+    const char *pszUnit;
+    const char16_t *pwszUnit;
+};
+
+const UTF8FILLER g_aFillers[] = {
+    { "x", u"x" },
+    { "\xc3\xa9", u"\x00e9" },
+    { "\xe6\x96\x87", u"\x6587" },
+    { "\xf0\x9f\x98\x80", u"\xd83d\xde00" },
+};
+
+void MakeFiller(const UTF8FILLER &f, size_t cb, bool fPadFirst, std::string *pStr, std::u16string *pU16,
+                size_t *pcCps)
+{
+    size_t const cbUnit = strlen(f.pszUnit);
+    std::string strPad(cb % cbUnit, 'x');
+    std::string strUnits;
+    std::u16string u16Units;
+    for (size_t i = 0; i < cb / cbUnit; i++)
+    {
+        strUnits += f.pszUnit;
+        u16Units += f.pwszUnit;
+    }
+    std::u16string const u16Pad(strPad.size(), u'x');
+    *pStr = fPadFirst ? strPad + strUnits : strUnits + strPad;
+    *pU16 = fPadFirst ? u16Pad + u16Units : u16Units + u16Pad;
+    *pcCps = strPad.size() + cb / cbUnit;
+}
+
+// Every corpus sequence at every offset across the first two 16-byte
+// blocks, after and before valid text of each sequence length: the
+// conversions, counts and checks give what the sequence alone gives, and a
+// caller's buffer is written up to the terminator and no further.
+TEST_P(Utf8Corpus, AtEveryBlockOffset)
+{
+    const UTF8CASE &c = GetParam();
+    size_t const cbSeq = strlen(c.pszBytes);
+    std::u16string const u16Seq = c.pwszUtf16 ? std::u16string(c.pwszUtf16) : std::u16string();
+    static const size_t s_acbAfter[] = { 0, 1, 20 };
+    for (const UTF8FILLER &fBefore : g_aFillers)
+        for (size_t off = 0; off < 36; off++)
+            for (const UTF8FILLER *pfAfter : { &g_aFillers[0], &fBefore })
+                for (size_t cbAfter : s_acbAfter)
+                {
+                    std::string strBefore, strAfter;
+                    std::u16string u16Before, u16After;
+                    size_t cCpsBefore = 0, cCpsAfter = 0;
+                    MakeFiller(fBefore, off, true, &strBefore, &u16Before, &cCpsBefore);
+                    MakeFiller(*pfAfter, cbAfter, false, &strAfter, &u16After, &cCpsAfter);
+                    std::string const str = strBefore + c.pszBytes + strAfter;
+                    std::u16string const u16 = u16Before + u16Seq + u16After;
+                    SCOPED_TRACE(testing::Message() << "offset " << off << ", before " << fBefore.pszUnit
+                                                    << ", after " << cbAfter << " of " << pfAfter->pszUnit);
+
+                    size_t cCps = 99, cbExamined = 99;
+                    ASSERT_EQ(RTUtf8CountCps(str.c_str(), RTSTR_MAX, &cCps, &cbExamined), c.rcDecode);
+                    EXPECT_EQ(cCps, c.rcDecode == SUCCESS ? cCpsBefore + (cbSeq ? 1 : 0) + cCpsAfter : 0);
+                    EXPECT_EQ(cbExamined, c.rcDecode == SUCCESS ? str.size() : off);
+                    EXPECT_EQ(RTUtf8Validate(str.c_str(), RTSTR_MAX, 0), c.rcDecode);
+                    PRTUNICP paCps = nullptr;
+                    EXPECT_EQ(RTUtf8ToCps(str.c_str(), RTSTR_MAX, &paCps, 0, &cCps, g_pszTag), c.rcDecode);
+                    RTStrRelease(paCps);
+
+                    // Terminated, and bounded by the length with nothing behind it.
+                    auto pExact = ExactCopy(str.data(), str.size());
+                    for (size_t cch : { RTSTR_MAX, str.size() })
+                    {
+                        const char *psz = cch == RTSTR_MAX ? str.c_str() : pExact.get();
+                        size_t cwc = 99;
+                        ASSERT_EQ(RTUtf8CalcUtf16Length(psz, cch, &cwc), c.rcUtf16);
+                        EXPECT_EQ(cwc, c.rcUtf16 == SUCCESS ? u16.size() : RTSTR_MAX);
+
+                        PRTUTF16 pwsz = nullptr;
+                        ASSERT_EQ(RTStrToUtf16Ex(psz, cch, &pwsz, 0, &cwc, g_pszTag), c.rcUtf16);
+                        if (c.rcUtf16 == SUCCESS)
+                        {
+                            EXPECT_TRUE(ToU16(pwsz) == u16);
+                            EXPECT_EQ(cwc, u16.size());
+                        }
+                        EXPECT_EQ(pwsz == nullptr, c.rcUtf16 != SUCCESS);
+                        RTStrRelease(pwsz);
+
+                        // The exact size in a block of its own, and 9 units more.
+                        for (size_t cwcGiven : { u16.size() + 1, u16.size() + 10 })
+                        {
+                            std::unique_ptr<RTUTF16[]> pBuf(new RTUTF16[cwcGiven]);
+                            for (size_t i = 0; i < cwcGiven; i++)
+                                pBuf[i] = 0x5555;
+                            pwsz = pBuf.get();
+                            ASSERT_EQ(RTStrToUtf16Ex(psz, cch, &pwsz, cwcGiven, &cwc, g_pszTag), c.rcUtf16);
+                            EXPECT_EQ(pwsz, pBuf.get());
+                            size_t const cwcWritten = c.rcUtf16 == SUCCESS ? u16.size() + 1 : 0;
+                            if (c.rcUtf16 == SUCCESS)
+                            {
+                                EXPECT_TRUE(ToU16(pwsz) == u16);
+                            }
+                            for (size_t i = cwcWritten; i < cwcGiven; i++)
+                                ASSERT_EQ(pBuf[i], 0x5555) << "unit " << i << " of " << cwcGiven;
+                        }
+                    }
+                }
+}
+
+} // namespace

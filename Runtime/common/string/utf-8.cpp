@@ -4,11 +4,9 @@
 
 namespace {
 
-constexpr uint64_t RTUTF8_HIGH_BITS = UINT64_C(0x8080808080808080);
-
 // Bytes before the terminator, looking at no more than cchMax bytes. Every
 // later pass works on this exact range, which holds no NUL, so it may read
-// words without passing the terminator.
+// blocks without passing the terminator.
 size_t rtUtf8Length(const char *psz, size_t cchMax)
 {
     if (cchMax == RTSTR_MAX)
@@ -19,85 +17,122 @@ size_t rtUtf8Length(const char *psz, size_t cchMax)
     return cch;
 }
 
-inline uint64_t rtUtf8Load64(const unsigned char *pb)
-{
-    uint64_t u;
-    __builtin_memcpy(&u, pb, sizeof(u));
-    return u;
-}
-
 #if defined(__SSE2__)
-// 16 bytes at any alignment, and the widening of ASCII bytes to UTF-16 units.
+// 16 bytes at any alignment (signed, for the range checks), and the widening
+// of ASCII bytes to UTF-16 units.
 typedef char RTUTF8V16 __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef signed char RTUTF8SV16 __attribute__((vector_size(16), may_alias, aligned(1)));
 typedef uint16_t RTUTF16V8 __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef long long RTUTF8V2Q __attribute__((vector_size(16)));
 
-inline RTUTF8V16 rtUtf8Load16(const unsigned char *pb)
+inline RTUTF8SV16 rtUtf8Load16(const unsigned char *pb)
 {
-    return *(const RTUTF8V16 *)pb;
+    return *(const RTUTF8SV16 *)pb;
 }
 
-// Bit i set where byte i has its top bit set (is not ASCII).
-inline unsigned rtUtf8HighMask(RTUTF8V16 v)
+// Bit i set where byte i of v has its top bit set (a byte that is not ASCII,
+// or a lane that a comparison found true).
+inline unsigned rtUtf8Mask(RTUTF8SV16 v)
 {
-    return (unsigned)__builtin_ia32_pmovmskb128(v);
+    return (unsigned)__builtin_ia32_pmovmskb128((RTUTF8V16)v);
+}
+
+// Sum of the 16 bytes of v, in the two halves of the result (psadbw).
+inline RTUTF8V2Q rtUtf8SumBytes(RTUTF8SV16 v)
+{
+    return (RTUTF8V2Q)__builtin_ia32_psadbw128((RTUTF8V16)v, (RTUTF8V16){});
 }
 
 // Each byte followed by a zero byte (punpcklbw / punpckhbw), written as a
 // shuffle that both GCC and clang turn into those instructions.
-inline void rtUtf8WidenAscii16(RTUTF8V16 v, RTUTF16 *pwsz)
+inline void rtUtf8WidenAscii16(RTUTF8SV16 v, RTUTF16 *pwsz)
 {
-    RTUTF8V16 const vZero = {};
+    RTUTF8SV16 const vZero = {};
     *(RTUTF16V8 *)pwsz = (RTUTF16V8)__builtin_shufflevector(v, vZero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
                                                             6, 22, 7, 23);
     *(RTUTF16V8 *)(pwsz + 8) = (RTUTF16V8)__builtin_shufflevector(v, vZero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
                                                                   13, 29, 14, 30, 15, 31);
 }
-#endif
 
-// Length of the run of ASCII bytes at the start of pb[0..cb), as far as
-// whole blocks (16 bytes with SSE2, 8 without) show it; the caller takes the
-// bytes after it one by one.
-inline size_t rtUtf8AsciiRun(const unsigned char *pb, size_t cb)
+// The bytes in the whole blocks of ASCII at the start of pb[0..cb).
+inline size_t rtUtf8AsciiBlocks(const unsigned char *pb, size_t cb)
 {
     size_t off = 0;
-#if defined(__SSE2__)
-    while (cb - off >= 16)
-    {
-        unsigned const fHigh = rtUtf8HighMask(rtUtf8Load16(pb + off));
-        if (fHigh)
-            return off + (size_t)__builtin_ctz(fHigh);
+    while (cb - off >= 16 && !rtUtf8Mask(rtUtf8Load16(pb + off)))
         off += 16;
-    }
-#endif
-    while (cb - off >= 8 && !(rtUtf8Load64(pb + off) & RTUTF8_HIGH_BITS))
-        off += 8;
     return off;
 }
 
+// Checks the 16 bytes at pb, which may read 2 more, as a piece of valid text
+// of sequences of 1 to 4 bytes. *pfCarry holds the bytes at the start that
+// the last sequence of the block before still needs as continuation bytes
+// (bit i for byte i) and receives those that this block's last sequence
+// needs from the next one. On success *pvExtra and *pvPairs grow by the
+// block's continuation bytes and 4-byte lead bytes. False for anything the
+// byte-by-byte path has to judge: invalid text, and the forms that only some
+// callers accept (values above U+10FFFF, 5- and 6-byte sequences).
+inline bool rtUtf8CheckBlock(const unsigned char *pb, unsigned *pfCarry, RTUTF8V2Q *pvExtra, RTUTF8V2Q *pvPairs)
+{
+    RTUTF8SV16 const v = rtUtf8Load16(pb);
+    RTUTF8SV16 const vNext = rtUtf8Load16(pb + 1);
+    RTUTF8SV16 const vNext2 = rtUtf8Load16(pb + 2);
+    // Signed, 0x80..0xBF are -128..-65 and the lead bytes 0xC0..0xFF -64..-1.
+    unsigned const fHigh = rtUtf8Mask(v);
+    if (!(fHigh | *pfCarry))
+        return true; // ASCII: nothing to check or count
+    RTUTF8SV16 const vStart = v > -65; // ASCII or a lead byte
+    RTUTF8SV16 const vLead4 = v > -17; // ASCII or 0xF0 and up
+    unsigned const fStart = rtUtf8Mask(vStart);
+    unsigned const fLead = fHigh & fStart;
+    unsigned const fLead3 = fHigh & rtUtf8Mask(v > -33);
+    unsigned const fLead4 = fHigh & rtUtf8Mask(vLead4);
+    // Every lead byte wants one continuation byte, from 0xE0 on two and from
+    // 0xF0 on three; they must be exactly the continuation bytes there are.
+    unsigned const fWant = *pfCarry | (fLead << 1) | (fLead3 << 2) | (fLead4 << 3);
+    if ((fWant & 0xffff) != (fHigh & ~fStart))
+        return false;
+
+    // The leads whose value the second (or third) byte can make wrong.
+    RTUTF8SV16 const vBelowA0 = vNext < -96;
+    RTUTF8SV16 const vBelow90 = vNext < -112;
+    RTUTF8SV16 const vBad = ((v < -62) & vStart)                        // C0, C1: overlong
+                          | (v > -12)                                   // F5 and up: too big or longer
+                          | ((v == -32) & vBelowA0)                     // E0 80..9F: overlong
+                          | ((v == -19) & ~vBelowA0)                    // ED A0..BF: surrogate
+                          | ((v == -16) & vBelow90)                     // F0 80..8F: overlong
+                          | ((v == -12) & ~vBelow90)                    // F4 90..BF: above U+10FFFF
+                          | ((v == -17) & (vNext == -65) & ~(vNext2 < -66)); // EF BF BE/BF
+    if (rtUtf8Mask(vBad) & fHigh)
+        return false;
+
+    *pfCarry = fWant >> 16;
+    *pvExtra += rtUtf8SumBytes(vStart + 1);
+    *pvPairs += rtUtf8SumBytes(-(vLead4 & (v < 0)));
+    return true;
+}
+#endif
+
 // The well-formed 2- and 3-byte sequences that are neither surrogates nor
 // U+FFFE/U+FFFF, the bulk of non-ASCII text, decoded without the full
-// decoder: true with *pCp and *pcbSeq set, false for anything else (which
+// decoder: the sequence length with *pCp set, or 0 for anything else (which
 // the full decoder then judges).
-inline bool rtUtf8DecodeShort(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp, size_t *pcbSeq)
+inline size_t rtUtf8DecodeShort(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp)
 {
     unsigned const b0 = pb[0];
-    if (b0 >= 0xc2 && b0 < 0xe0 && cbLeft >= 2 && (pb[1] & 0xc0) == 0x80)
+    if (b0 < 0xe0)
     {
+        if (b0 < 0xc2 || cbLeft < 2 || (pb[1] & 0xc0) != 0x80)
+            return 0;
         *pCp = ((b0 & 0x1f) << 6) | (pb[1] & 0x3f);
-        *pcbSeq = 2;
-        return true;
+        return 2;
     }
-    if (b0 >= 0xe0 && b0 < 0xf0 && cbLeft >= 3 && (pb[1] & 0xc0) == 0x80 && (pb[2] & 0xc0) == 0x80)
-    {
-        RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[1] & 0x3f) << 6) | (pb[2] & 0x3f);
-        if (u >= 0x800 && (u < 0xd800 || (u > 0xdfff && u < 0xfffe)))
-        {
-            *pCp = u;
-            *pcbSeq = 3;
-            return true;
-        }
-    }
-    return false;
+    if (b0 >= 0xf0 || cbLeft < 3 || (pb[1] & 0xc0) != 0x80 || (pb[2] & 0xc0) != 0x80)
+        return 0;
+    RTUNICP const u = ((b0 & 0x0f) << 12) | ((pb[1] & 0x3f) << 6) | (pb[2] & 0x3f);
+    if (u < 0x800 || (u >= 0xd800 && u <= 0xdfff) || u >= 0xfffe)
+        return 0;
+    *pCp = u;
+    return 3;
 }
 
 // Decodes the multi-byte sequence at pb (pb[0] >= 0x80), reading at most cbLeft
@@ -168,10 +203,49 @@ int rtUtf8DecodeMulti(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp, size
     return SUCCESS;
 }
 
+#if defined(__SSE2__)
+// Takes the blocks from off on as far as they are valid text, adding their
+// continuation bytes to *pcbExtra and their 4-byte lead bytes to *pcPairs.
+// Returns where the text is to be taken byte by byte, at the start of a code
+// point; *poffStop receives the end of a block that was not taken, and stays
+// as it is when the blocks went as far as they could.
+inline size_t rtUtf8ScanBlocks(const unsigned char *pb, size_t cb, size_t off, size_t *poffStop, size_t *pcbExtra,
+                               size_t *pcPairs)
+{
+    RTUTF8V2Q vExtra = {};
+    RTUTF8V2Q vPairs = {};
+    unsigned fCarry = 0;
+    while (cb - off >= 18)
+    {
+        if (!rtUtf8CheckBlock(pb + off, &fCarry, &vExtra, &vPairs))
+        {
+            *poffStop = off + 16;
+            break;
+        }
+        off += 16;
+    }
+    size_t cbExtra = (size_t)(vExtra[0] + vExtra[1]);
+    size_t cPairs = (size_t)(vPairs[0] + vPairs[1]);
+    // A sequence that the last block taken left open starts again from its
+    // lead byte.
+    if (fCarry)
+    {
+        while ((pb[--off] & 0xc0) == 0x80)
+            cbExtra--;
+        if (pb[off] >= 0xf0)
+            cPairs--;
+    }
+    *pcbExtra += cbExtra;
+    *pcPairs += cPairs;
+    return off;
+}
+#endif
+
 // Counts the code points and UTF-16 units of cb bytes without a NUL. *pcbBad
 // receives the offset of the failing sequence. fUtf16 rejects values that
-// UTF-16 cannot hold. The loop only tracks the bytes that do not start a code
-// point and the code points that need a surrogate pair; the counts follow.
+// UTF-16 cannot hold. The loops only track the bytes that do not start a
+// code point and the code points that need a surrogate pair; the counts
+// follow.
 int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, size_t *pcwc, size_t *pcbBad)
 {
     size_t cbExtra = 0;
@@ -179,110 +253,171 @@ int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, s
     size_t off = 0;
     while (off < cb)
     {
-        off += rtUtf8AsciiRun(pb + off, cb - off);
-        if (off >= cb)
-            break;
-        unsigned const b0 = pb[off];
-        if (b0 < 0x80)
+        // Up to offStop byte by byte after the blocks: to the end, or over
+        // the block that was not taken whole.
+        size_t offStop = cb;
+#if defined(__SSE2__)
+        off += rtUtf8AsciiBlocks(pb + off, cb - off);
+        if (cb - off >= 18)
+            off = rtUtf8ScanBlocks(pb, cb, off, &offStop, &cbExtra, &cPairs);
+        // The last few bytes at once when they are ASCII, through the block
+        // that ends with them.
+        if (offStop == cb && cb - off <= 16 && cb >= 16
+            && !(rtUtf8Mask(rtUtf8Load16(pb + cb - 16)) >> (16 - (cb - off))))
+            off = cb;
+#endif
+        while (off < offStop)
         {
-            off++;
-            continue;
-        }
-        size_t const cbLeft = cb - off;
-        RTUNICP uCp;
-        size_t cbSeq;
-        if (rtUtf8DecodeShort(pb + off, cbLeft, &uCp, &cbSeq))
-        {
+            if (pb[off] < 0x80)
+            {
+                off++;
+                continue;
+            }
+            size_t const cbLeft = cb - off;
+            RTUNICP uCp;
+            size_t cbSeq = rtUtf8DecodeShort(pb + off, cbLeft, &uCp);
+            if (!cbSeq)
+            {
+                int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
+                if (RT_SUCCESS(rc) && fUtf16 && uCp > 0x10ffff)
+                    rc = ERR_CODE_POINT_TOO_BIG;
+                if (RT_FAILURE(rc))
+                {
+                    *pcbBad = off;
+                    return rc;
+                }
+            }
             off += cbSeq;
             cbExtra += cbSeq - 1;
-            continue;
+            if (uCp >= 0x10000)
+                cPairs++;
         }
-        int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
-        if (RT_SUCCESS(rc) && fUtf16 && uCp > 0x10ffff)
-            rc = ERR_CODE_POINT_TOO_BIG;
-        if (RT_FAILURE(rc))
-        {
-            *pcbBad = off;
-            return rc;
-        }
-        off += cbSeq;
-        cbExtra += cbSeq - 1;
-        if (uCp >= 0x10000)
-            cPairs++;
     }
     *pcCps = cb - cbExtra;
     *pcwc = cb - cbExtra + cPairs;
     return SUCCESS;
 }
 
-// Converts cb validated bytes (no NUL, nothing above U+10FFFF) into pwsz.
-void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
+// Writes the unit, or the surrogate pair, of uCp (at most U+10FFFF) at pwsz
+// and returns the position behind it.
+inline RTUTF16 *rtUtf8PutUtf16(RTUTF16 *pwsz, RTUNICP uCp)
 {
+    if (uCp < 0x10000)
+        *pwsz++ = (RTUTF16)uCp;
+    else
+    {
+        RTUNICP const uOff = uCp - 0x10000;
+        *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
+        *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
+    }
+    return pwsz;
+}
+
+// The value of the valid sequence at pb (pb[0] >= 0x80, nothing above
+// U+10FFFF), with its length in *pcbSeq.
+inline RTUNICP rtUtf8DecodeValid(const unsigned char *pb, size_t *pcbSeq)
+{
+    unsigned const b = pb[0];
+    if (b < 0xe0)
+    {
+        *pcbSeq = 2;
+        return ((b & 0x1f) << 6) | (pb[1] & 0x3f);
+    }
+    if (b < 0xf0)
+    {
+        *pcbSeq = 3;
+        return ((b & 0x0f) << 12) | ((pb[1] & 0x3f) << 6) | (pb[2] & 0x3f);
+    }
+    *pcbSeq = 4;
+    return ((RTUNICP)(b & 0x07) << 18) | ((pb[1] & 0x3f) << 12) | ((pb[2] & 0x3f) << 6) | (pb[3] & 0x3f);
+}
+
+// Converts cb validated bytes (no NUL, nothing above U+10FFFF) that make
+// cwc units into pwsz, and terminates them; nothing after the terminator is
+// touched.
+void rtUtf8ConvertToUtf16(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size_t cwc)
+{
+    RTUTF16 *const pwszEnd = pwsz + cwc;
     size_t off = 0;
+#if defined(__SSE2__)
+    // Blocks of 16 bytes at fixed steps, so that a block's mask is ready
+    // before the walk through the text gets there; the walk may end a block
+    // up to 3 bytes into the next one. An ASCII run ends at a set bit of
+    // fStop (a byte >= 0x80, or the next block). Its units are stored as a
+    // whole block where that fits in the text's units and the terminator:
+    // the units after the run are written again next.
+    for (size_t offBlock = 0; cb - offBlock >= 16; offBlock += 16)
+    {
+        RTUTF8SV16 const v = rtUtf8Load16(pb + offBlock);
+        unsigned const fHigh = rtUtf8Mask(v);
+        if (!fHigh) // 16 units of the text itself
+        {
+            rtUtf8WidenAscii16(v, pwsz);
+            pwsz += 16;
+            off += 16;
+            continue;
+        }
+        unsigned const fStop = fHigh | 0x10000;
+        while (off < offBlock + 16)
+        {
+            if (pb[off] < 0x80)
+            {
+                size_t const cAscii = (unsigned)__builtin_ctz(fStop >> (off - offBlock));
+                if (cb - off >= 16 && pwszEnd - pwsz >= 15)
+                    rtUtf8WidenAscii16(rtUtf8Load16(pb + off), pwsz);
+                else
+                    for (size_t i = 0; i < cAscii; i++)
+                        pwsz[i] = pb[off + i];
+                pwsz += cAscii;
+                off += cAscii;
+            }
+            else
+            {
+                size_t cbSeq;
+                pwsz = rtUtf8PutUtf16(pwsz, rtUtf8DecodeValid(pb + off, &cbSeq));
+                off += cbSeq;
+            }
+        }
+    }
+#endif
     while (off < cb)
     {
-#if defined(__SSE2__)
-        if (cb - off >= 16)
-        {
-            RTUTF8V16 const v = rtUtf8Load16(pb + off);
-            unsigned const fHigh = rtUtf8HighMask(v);
-            if (!fHigh)
-            {
-                rtUtf8WidenAscii16(v, pwsz);
-                pwsz += 16;
-                off += 16;
-                continue;
-            }
-            // The ASCII bytes before the first other one; the buffer may end
-            // right after the text, so no block is stored beyond them.
-            for (unsigned i = (unsigned)__builtin_ctz(fHigh); i > 0; i--)
-                *pwsz++ = pb[off++];
-        }
-        else
-#endif
-        if (cb - off >= 8)
-        {
-            // A local copy: stores through pwsz cannot alias it, so the
-            // widening loop compiles to a few vector instructions.
-            unsigned char ab[8];
-            __builtin_memcpy(ab, pb + off, sizeof(ab));
-            if (!(rtUtf8Load64(ab) & RTUTF8_HIGH_BITS))
-            {
-                for (unsigned i = 0; i < 8; i++)
-                    pwsz[i] = ab[i];
-                pwsz += 8;
-                off += 8;
-                continue;
-            }
-        }
-        unsigned const b = pb[off];
-        if (b < 0x80)
-        {
-            *pwsz++ = (RTUTF16)b;
-            off++;
-        }
-        else if (b < 0xe0)
-        {
-            *pwsz++ = (RTUTF16)(((b & 0x1f) << 6) | (pb[off + 1] & 0x3f));
-            off += 2;
-        }
-        else if (b < 0xf0)
-        {
-            *pwsz++ = (RTUTF16)(((b & 0x0f) << 12) | ((pb[off + 1] & 0x3f) << 6) | (pb[off + 2] & 0x3f));
-            off += 3;
-        }
+        if (pb[off] < 0x80)
+            *pwsz++ = pb[off++];
         else
         {
-            RTUNICP const uCp = ((RTUNICP)(b & 0x07) << 18) | ((RTUNICP)(pb[off + 1] & 0x3f) << 12)
-                              | ((RTUNICP)(pb[off + 2] & 0x3f) << 6) | (pb[off + 3] & 0x3f);
-            RTUNICP const uOff = uCp - 0x10000;
-            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
-            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
-            off += 4;
+            size_t cbSeq;
+            pwsz = rtUtf8PutUtf16(pwsz, rtUtf8DecodeValid(pb + off, &cbSeq));
+            off += cbSeq;
         }
     }
     *pwsz = 0;
 }
+
+#if defined(__SSE2__)
+// Widens the run of ASCII bytes at the start of pb[0..cb) into pwsz, which
+// has room for cb units, and returns its length. Whole blocks are stored,
+// so the units after the run are to be written again by the caller.
+inline size_t rtUtf8WidenAsciiRun(const unsigned char *pb, size_t cb, RTUTF16 *pwsz)
+{
+    size_t off = 0;
+    while (cb - off >= 16)
+    {
+        RTUTF8SV16 const v = rtUtf8Load16(pb + off);
+        rtUtf8WidenAscii16(v, pwsz + off);
+        unsigned const fHigh = rtUtf8Mask(v);
+        if (fHigh)
+            return off + (unsigned)__builtin_ctz(fHigh);
+        off += 16;
+    }
+    while (off < cb && pb[off] < 0x80)
+    {
+        pwsz[off] = pb[off];
+        off++;
+    }
+    return off;
+}
+#endif
 
 // Validates and converts cb bytes without a NUL in one pass into pwsz, which
 // must hold cb + 1 units (no byte makes more than one unit). The checks and
@@ -294,55 +429,33 @@ int rtUtf8ToUtf16OnePass(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size
     size_t off = 0;
     while (off < cb)
     {
-#if defined(__SSE2__)
-        // A whole block is widened and stored even when only its first
-        // bytes are ASCII: the buffer has a unit per source byte and one more,
-        // and the units after those bytes are written again next.
-        if (cb - off >= 16)
-        {
-            RTUTF8V16 const v = rtUtf8Load16(pb + off);
-            unsigned const fHigh = rtUtf8HighMask(v);
-            rtUtf8WidenAscii16(v, pwsz);
-            if (!fHigh)
-            {
-                pwsz += 16;
-                off += 16;
-                continue;
-            }
-            unsigned const cAscii = (unsigned)__builtin_ctz(fHigh);
-            pwsz += cAscii;
-            off += cAscii;
-        }
-#endif
         unsigned const b0 = pb[off];
         if (b0 < 0x80)
         {
+#if defined(__SSE2__)
+            // The units from pwsz on reach at least as far as the bytes from
+            // off on.
+            size_t const cAscii = rtUtf8WidenAsciiRun(pb + off, cb - off, pwsz);
+            pwsz += cAscii;
+            off += cAscii;
+#else
             *pwsz++ = (RTUTF16)b0;
             off++;
+#endif
             continue;
         }
         size_t const cbLeft = cb - off;
         RTUNICP uCp;
-        size_t cbSeq;
-        if (rtUtf8DecodeShort(pb + off, cbLeft, &uCp, &cbSeq))
+        size_t cbSeq = rtUtf8DecodeShort(pb + off, cbLeft, &uCp);
+        if (!cbSeq)
         {
-            *pwsz++ = (RTUTF16)uCp;
-            off += cbSeq;
-            continue;
+            int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
+            if (RT_SUCCESS(rc) && uCp > 0x10ffff)
+                rc = ERR_CODE_POINT_TOO_BIG;
+            if (RT_FAILURE(rc))
+                return rc;
         }
-        int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
-        if (RT_SUCCESS(rc) && uCp > 0x10ffff)
-            rc = ERR_CODE_POINT_TOO_BIG;
-        if (RT_FAILURE(rc))
-            return rc;
-        if (uCp >= 0x10000)
-        {
-            RTUNICP const uOff = uCp - 0x10000;
-            *pwsz++ = (RTUTF16)(0xd800 | (uOff >> 10));
-            *pwsz++ = (RTUTF16)(0xdc00 | (uOff & 0x3ff));
-        }
-        else
-            *pwsz++ = (RTUTF16)uCp;
+        pwsz = rtUtf8PutUtf16(pwsz, uCp);
         off += cbSeq;
     }
     *pwsz = 0;
@@ -494,7 +607,7 @@ int RTStrToUtf16Ex(const char *pszString, size_t cchString, PRTUTF16 *ppwszStrin
     if (RT_FAILURE(rc))
         return rc;
     PRTUTF16 const pwsz = (PRTUTF16)pvOut;
-    rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz);
+    rtUtf8ConvertToUtf16((const unsigned char *)pszString, cb, pwsz, cwc);
     *ppwszString = pwsz;
     return SUCCESS;
 }
