@@ -7,8 +7,9 @@
 // Callers use the platform declarations unchanged: a dllimport call goes
 // through __imp__F@N, which is the function's slot here, and a plain call
 // reaches _F@N, a forwarding entry that jumps through it. Each slot starts
-// at its first-call routine, which binds the slot and then jumps on with the
-// caller's arguments, return address and registers intact.
+// at its first-call routine, which calls the common thunk with the
+// function's record right behind the call: the thunk binds the slot and
+// jumps on with the caller's arguments, return address and registers intact.
 #include <pryx/assert.h>
 #include <pryx/err.h>
 #include <pryx/ldr.h>
@@ -43,14 +44,17 @@ constexpr const char *g_apszLazyLibraries[] = {
 };
 static_assert(RT_ELEMENTS(g_apszLazyLibraries) == kLazyLibraryCount);
 
-// What a first-call routine hands to the resolver: which library, which
-// export, and the slot to bind.
-struct LazyFunction
+// A function's record, which its first-call routine carries behind its call
+// of the thunk: the slot to bind, the library and where the export's name
+// starts in the names area.
+struct __attribute__((packed)) LazyRecord
 {
-    LazyLibraryIndex iLibrary;
-    const char *pszName;
     void **ppvSlot;
+    uint8_t iLibrary;
+    uint16_t offName;
 };
+static_assert(sizeof(LazyRecord) == 7);
+static_assert(kLazyLibraryCount <= 256, "a library index is one byte");
 
 // The bytes a stdcall function takes off the stack: each argument rounded
 // up to 4. A function of another calling convention has no value here, so
@@ -68,32 +72,54 @@ using Gdiplus::GdiplusStartup;
 
 } // namespace
 
-// One function: its first-call routine, its slot and its forwarding entry.
-// The routine pushes the function's record and enters the common thunk.
+// Every function's first-call routine with its record, its slot, its
+// forwarding entry and its name, in one statement, so that the assembler
+// sees the list in its order: the libraries are numbered as they come, as
+// the enumeration above numbers them, and each name's place in the names
+// area is the distance of its label from the area's start (the area stays
+// far below the 64 KiB a record can reach).
+__asm__(".set qovoLazyLibraryNumber, 0\n"
+        ".section .rdata\n"
+        "_qovoLazyNames:\n"
+#define QOVO_LAZY_LIBRARY(Id, File) \
+        ".set qovoLazyLibrary_" #Id ", qovoLazyLibraryNumber\n" \
+        ".set qovoLazyLibraryNumber, qovoLazyLibraryNumber + 1\n"
+#define QOVO_LAZY_FUNCTION(Id, Name, cbArgs) \
+        ".text\n" \
+        "_qovoLazyFirst_" #Name ":\n\t" \
+        "call _qovoLazyThunk\n\t" \
+        ".long __imp__" #Name "@" #cbArgs "\n\t" \
+        ".byte qovoLazyLibrary_" #Id "\n\t" \
+        ".word _qovoLazyName_" #Name " - _qovoLazyNames\n" \
+        ".section .rdata\n" \
+        "_qovoLazyName_" #Name ":\n\t" \
+        ".asciz \"" #Name "\"\n" \
+        ".data\n\t.balign 4\n" \
+        ".globl __imp__" #Name "@" #cbArgs "\n" \
+        "__imp__" #Name "@" #cbArgs ":\n\t" \
+        ".long _qovoLazyFirst_" #Name "\n" \
+        ".text\n" \
+        ".globl _" #Name "@" #cbArgs "\n" \
+        "_" #Name "@" #cbArgs ":\n\t" \
+        "jmp *__imp__" #Name "@" #cbArgs "\n"
+#include "QovoStubLazyLoad.def"
+#undef QOVO_LAZY_LIBRARY
+#undef QOVO_LAZY_FUNCTION
+        ".text\n");
+
+extern "C" const char g_achLazyNames[] __asm__("_qovoLazyNames");
+
+// Each function's declaration must take the argument bytes its @N says.
 #define QOVO_LAZY_LIBRARY(Id, File)
 #define QOVO_LAZY_FUNCTION(Id, Name, cbArgs) \
-    __asm__(".text\n" \
-            "_qovoLazyFirst_" #Name ":\n\t" \
-            "pushl $_qovoLazyRecord_" #Name "\n\t" \
-            "jmp _qovoLazyThunk\n" \
-            ".data\n\t.balign 4\n" \
-            ".globl __imp__" #Name "@" #cbArgs "\n" \
-            "__imp__" #Name "@" #cbArgs ":\n\t" \
-            ".long _qovoLazyFirst_" #Name "\n" \
-            ".text\n" \
-            ".globl _" #Name "@" #cbArgs "\n" \
-            "_" #Name "@" #cbArgs ":\n\t" \
-            "jmp *__imp__" #Name "@" #cbArgs "\n"); \
-    extern "C" void *g_pfnLazySlot_##Name __asm__("__imp__" #Name "@" #cbArgs); \
-    static_assert(StdcallArgBytes<decltype(&Name)>::value == cbArgs, #Name ": argument bytes differ from its declaration"); \
-    __attribute__((used)) static const LazyFunction g_LazyRecord_##Name __asm__("_qovoLazyRecord_" #Name) = { \
-        kLazy##Id, #Name, &g_pfnLazySlot_##Name };
+    static_assert(StdcallArgBytes<decltype(&Name)>::value == cbArgs, #Name ": argument bytes differ from its declaration");
 #include "QovoStubLazyLoad.def"
 #undef QOVO_LAZY_LIBRARY
 #undef QOVO_LAZY_FUNCTION
 
 // The common part of every first-call routine. On entry the stack holds the
-// routine's record above the caller's return address. The scratch registers are
+// address of the routine's record (the call's return address) above the
+// caller's return address. The scratch registers are
 // saved, the stack aligned for the resolver, and the record replaced by the
 // bound address, so the final ret lands in the real function as if the
 // caller had called it directly.
@@ -149,23 +175,27 @@ RTLDRMOD LazyModule(LazyLibraryIndex iLibrary)
 
 } // namespace
 
-extern "C" __attribute__((used)) void *qovoLazyResolve(LazyFunction const *pFunction)
+extern "C" __attribute__((used)) void *qovoLazyResolve(LazyRecord const *pFunction)
 {
+    if (pFunction->iLibrary >= kLazyLibraryCount)
+        LazyFatal();
+    LazyLibraryIndex const iLibrary = (LazyLibraryIndex)pFunction->iLibrary;
+    const char *pszName = &g_achLazyNames[pFunction->offName];
     // Wine's input-method library, which comes in with the first window or
     // box, binds OLE32 by its bare name on a search that ignores the
     // process's DLL directories and so looks beside the exe first. With
     // OLE32 loaded from the system directory before USER32, that search
     // finds it loaded.
-    if (pFunction->iLibrary == kLazyUser32)
+    if (iLibrary == kLazyUser32)
         LazyModule(kLazyOle32);
-    RTLDRMOD const hMod = LazyModule(pFunction->iLibrary);
+    RTLDRMOD const hMod = LazyModule(iLibrary);
 
     void *pfn = nullptr;
-    int rc = RTLdrGetSymbol(hMod, pFunction->pszName, &pfn);
+    int rc = RTLdrGetSymbol(hMod, pszName, &pfn);
     if (RT_FAILURE(rc))
     {
         RTAssertMsgSecond("Lazy loader failed to resolve symbol \"%s\" in \"%s\": %Rrc\n",
-                          pFunction->pszName, g_apszLazyLibraries[pFunction->iLibrary], rc);
+                          pszName, g_apszLazyLibraries[iLibrary], rc);
         LazyFatal();
     }
     __atomic_store_n(pFunction->ppvSlot, pfn, __ATOMIC_RELEASE);
