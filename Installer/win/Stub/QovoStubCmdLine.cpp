@@ -193,11 +193,12 @@ int SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUni
 {
     if (pSettings->silent)
         return RTGetOptReportError(rc, &ValueUnion);
+    // Both boxes end in the same lines, kept once.
+    static constexpr char s_szSeeHelp[] = "Please refer to the command line help by specifying \"-?\"\n"
+                                          "to get more information.";
     if (rc == ERR_GETOPT_UNKNOWN_OPTION)
-        return ShowSyntaxError("Unknown option \"%s\"\nPlease refer to the command line help by specifying \"-?\"\n"
-                               "to get more information.", ValueUnion.psz);
-    return ShowSyntaxError("Parameter parsing error: %Rrc\nPlease refer to the command line help by specifying \"-?\"\n"
-                           "to get more information.", rc);
+        return ShowSyntaxError("Unknown option \"%s\"\n%s", ValueUnion.psz, s_szSeeHelp);
+    return ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, s_szSeeHelp);
 }
 
 } // namespace
