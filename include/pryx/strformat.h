@@ -158,7 +158,8 @@ struct RTSTRFMTRTFAMILIES
 // The families the format engine knows. The runtime defines this with every
 // family below; a program that defines it itself links only the families it
 // lists (and the runtime's definition not at all). A %R type of a family
-// that is not listed prints nothing and consumes no argument.
+// that is not listed consumes no argument: "%R" and the letter print
+// nothing, the rest of the type's name is ordinary text.
 extern const RTSTRFMTRTFAMILIES g_RTStrFmtRtFamilies;
 
 RTSTRFMTRTFAMILYFN rtStrFormatRtTypes;     // C G H I K R T U X: %RU32, %RX64, %RTbool, %RTuuid, ...
