@@ -60,6 +60,8 @@ else
 fi
 
 export WINEPREFIX="$work/build/wineprefix"
+# Wine's services keep the prefix's server alive; it goes when the run does.
+trap 'wineserver -k 2>/dev/null || true' EXIT
 run() { "$top/tools/wine-run.sh" "$@" >/dev/null 2>&1; }
 winpath() { echo "Z:${1//\//\\}"; }
 stub=${BENCH_STUB:-$work/build/stubs/QovoStub.exe}
