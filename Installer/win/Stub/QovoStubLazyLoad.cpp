@@ -119,10 +119,10 @@ extern "C" const char g_achLazyNames[] __asm__("_qovoLazyNames");
 
 // The common part of every first-call routine. On entry the stack holds the
 // address of the routine's record (the call's return address) above the
-// caller's return address. The scratch registers are
-// saved, the stack aligned for the resolver, and the record replaced by the
-// bound address, so the final ret lands in the real function as if the
-// caller had called it directly.
+// caller's return address. The scratch registers are saved, the stack
+// aligned for the resolver, and the record's address replaced by the bound
+// address, so the final ret lands in the real function as if the caller had
+// called it directly.
 __asm__(".text\n"
         "_qovoLazyThunk:\n\t"
         "pushl %eax\n\t"
