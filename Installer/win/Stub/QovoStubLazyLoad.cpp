@@ -79,7 +79,7 @@ using Gdiplus::GdiplusStartup;
 // area is the distance of its label from the area's start (the area stays
 // far below the 64 KiB a record can reach).
 __asm__(".set qovoLazyLibraryNumber, 0\n"
-        ".section .rdata\n"
+        ".section .rdata,\"dr\"\n"
         "_qovoLazyNames:\n"
 #define QOVO_LAZY_LIBRARY(Id, File) \
         ".set qovoLazyLibrary_" #Id ", qovoLazyLibraryNumber\n" \
@@ -91,7 +91,7 @@ __asm__(".set qovoLazyLibraryNumber, 0\n"
         ".long __imp__" #Name "@" #cbArgs "\n\t" \
         ".byte qovoLazyLibrary_" #Id "\n\t" \
         ".word _qovoLazyName_" #Name " - _qovoLazyNames\n" \
-        ".section .rdata\n" \
+        ".section .rdata,\"dr\"\n" \
         "_qovoLazyName_" #Name ":\n\t" \
         ".asciz \"" #Name "\"\n" \
         ".data\n\t.balign 4\n" \
