@@ -203,6 +203,23 @@ int rtUtf8DecodeMulti(const unsigned char *pb, size_t cbLeft, RTUNICP *pCp, size
     return SUCCESS;
 }
 
+// The sequence at pb (pb[0] >= 0x80), reading at most cbLeft bytes: the
+// short forms at once, the rest through the full decoder. fUtf16 refuses
+// values that UTF-16 cannot hold.
+inline int rtUtf8DecodeSeq(const unsigned char *pb, size_t cbLeft, bool fUtf16, RTUNICP *pCp, size_t *pcbSeq)
+{
+    size_t const cbShort = rtUtf8DecodeShort(pb, cbLeft, pCp);
+    if (cbShort)
+    {
+        *pcbSeq = cbShort;
+        return SUCCESS;
+    }
+    int rc = rtUtf8DecodeMulti(pb, cbLeft, pCp, pcbSeq);
+    if (RT_SUCCESS(rc) && fUtf16 && *pCp > 0x10ffff)
+        rc = ERR_CODE_POINT_TOO_BIG;
+    return rc;
+}
+
 #if defined(__SSE2__)
 // Takes the blocks from off on as far as they are valid text, adding their
 // continuation bytes to *pcbExtra and their 4-byte lead bytes to *pcPairs.
@@ -273,19 +290,13 @@ int rtUtf8Scan(const unsigned char *pb, size_t cb, bool fUtf16, size_t *pcCps, s
                 off++;
                 continue;
             }
-            size_t const cbLeft = cb - off;
             RTUNICP uCp;
-            size_t cbSeq = rtUtf8DecodeShort(pb + off, cbLeft, &uCp);
-            if (!cbSeq)
+            size_t cbSeq;
+            int rc = rtUtf8DecodeSeq(pb + off, cb - off, fUtf16, &uCp, &cbSeq);
+            if (RT_FAILURE(rc))
             {
-                int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
-                if (RT_SUCCESS(rc) && fUtf16 && uCp > 0x10ffff)
-                    rc = ERR_CODE_POINT_TOO_BIG;
-                if (RT_FAILURE(rc))
-                {
-                    *pcbBad = off;
-                    return rc;
-                }
+                *pcbBad = off;
+                return rc;
             }
             off += cbSeq;
             cbExtra += cbSeq - 1;
@@ -444,17 +455,11 @@ int rtUtf8ToUtf16OnePass(const unsigned char *pb, size_t cb, RTUTF16 *pwsz, size
 #endif
             continue;
         }
-        size_t const cbLeft = cb - off;
         RTUNICP uCp;
-        size_t cbSeq = rtUtf8DecodeShort(pb + off, cbLeft, &uCp);
-        if (!cbSeq)
-        {
-            int rc = rtUtf8DecodeMulti(pb + off, cbLeft, &uCp, &cbSeq);
-            if (RT_SUCCESS(rc) && uCp > 0x10ffff)
-                rc = ERR_CODE_POINT_TOO_BIG;
-            if (RT_FAILURE(rc))
-                return rc;
-        }
+        size_t cbSeq;
+        int rc = rtUtf8DecodeSeq(pb + off, cb - off, true /*fUtf16*/, &uCp, &cbSeq);
+        if (RT_FAILURE(rc))
+            return rc;
         pwsz = rtUtf8PutUtf16(pwsz, uCp);
         off += cbSeq;
     }
