@@ -114,31 +114,30 @@ size_t rtStrFormatRtRecord(RTFMTOUTPUTFN pfnOutput, void *pvArgOutput, RTSTRFMTR
             break;
     }
 
+    // The records read through a pointer; one that must not be read prints
+    // the record's marker instead (error information prints nothing then).
     const void *pv = va_arg(*pArgs, const void *);
+    if (enmKind == RTSTRFMTRTKIND_ERRINFO || enmKind == RTSTRFMTRTKIND_ERRINFO_MSG)
+        return rtFmtErrInfo(pfnOutput, pvArgOutput, (const RTERRINFO *)pv, fFlags, enmKind == RTSTRFMTRTKIND_ERRINFO);
+    const char *pszMarker = enmKind == RTSTRFMTRTKIND_IPV6      ? "!BadIPv6"
+                          : enmKind == RTSTRFMTRTKIND_MAC       ? "!BadMac"
+                          : enmKind == RTSTRFMTRTKIND_NETADDR   ? "!BadNetAddr"
+                          : enmKind == RTSTRFMTRTKIND_UUID      ? "!BadUuid"
+                                                                : nullptr;
+    if (!pszMarker)
+        return 0;
+    if (!RT_VALID_PTR(pv))
+        return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, pszMarker);
     switch (enmKind)
     {
         case RTSTRFMTRTKIND_IPV6:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadIPv6");
             return rtStrFormatIPv6(pfnOutput, pvArgOutput, (const uint8_t *)pv);
         case RTSTRFMTRTKIND_MAC:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadMac");
             return rtFmtMac(pfnOutput, pvArgOutput, (const uint8_t *)pv);
         case RTSTRFMTRTKIND_NETADDR:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadNetAddr");
             return rtFmtNetAddr(pfnOutput, pvArgOutput, (const RTNETADDR *)pv);
-        case RTSTRFMTRTKIND_UUID:
-            if (!RT_VALID_PTR(pv))
-                return rtStrFormatBadPointer(pfnOutput, pvArgOutput, pv, cchWidth, fFlags, "!BadUuid");
-            return rtFmtUuid(pfnOutput, pvArgOutput, (const uint8_t *)pv);
-        case RTSTRFMTRTKIND_ERRINFO:
-        case RTSTRFMTRTKIND_ERRINFO_MSG:
-            return rtFmtErrInfo(pfnOutput, pvArgOutput, (const RTERRINFO *)pv, fFlags,
-                                enmKind == RTSTRFMTRTKIND_ERRINFO);
         default:
-            return 0;
+            return rtFmtUuid(pfnOutput, pvArgOutput, (const uint8_t *)pv);
     }
 }
 
