@@ -79,6 +79,10 @@ int RTDirCreateTempOpen(char *pszTemplate, RTFMODE fMode, PRTDIR phDir);
 // is not valid, or one of an NT object-manager directory, gives
 // ERR_INVALID_HANDLE.
 int RTDirQueryInfo(RTDIR hDir, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
+// RTFileQueryFinalPath for the directory that hDir holds (no trailing
+// separator but for a root). A handle that is not valid, or one of an NT
+// object-manager directory, gives ERR_INVALID_HANDLE.
+int RTDirQueryFinalPath(RTDIR hDir, char *pszPath, size_t cbPath);
 // As RTDirOpen, with a filter kind (RTDIRFILTER_WINNT takes the final path
 // component as the filter) and open flags (RTDIR_F_*).
 int RTDirOpenFiltered(PRTDIR ppDir, const char *pszPath, RTDIRFILTER enmFilter, uint32_t fFlags);

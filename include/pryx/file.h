@@ -228,6 +228,13 @@ int RTFileQuerySize(RTFILE hFile, uint64_t *pcbSize);
 // NIL_RTFILE, null pObjInfo or enmAddAttr outside RTOBJADD_NOTHING..
 // RTOBJADD_EASIZE give ERR_INVALID_PARAMETER.
 int RTFileQueryInfo(RTFILE hFile, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
+// The path of the file or directory that hFile holds, as the file system
+// names it now: absolute, with no symbolic link, junction or short name in
+// it, in drive form (C:\a\b) or UNC form (\\server\share\a), into
+// pszPath of cbPath bytes. ERR_BUFFER_OVERFLOW when it does not fit, ERR_NOT_SUPPORTED
+// where the system cannot tell (no such query, or a volume without a drive
+// letter); on failure pszPath is empty (when cbPath allows).
+int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath);
 // Deletes a file (not a directory: ERR_IS_A_DIRECTORY; not a symbolic link or
 // junction: ERR_IS_A_SYMLINK). A file open without delete sharing gives
 // ERR_SHARING_VIOLATION.

@@ -84,6 +84,9 @@ char *RTPathToDosSlashes(char *pszPath, bool fForce);
 // alone, any other gets '\\'. Returns the new length, or 0 (nothing changed)
 // when there is no room or no terminator within cbPath.
 size_t RTPathEnsureTrailingSeparator(char *pszPath, size_t cbPath);
+// Bytes at the start of pszPath that are its root: a drive prefix with its
+// separator, one separator, or \\server\share\. 0 for a relative path.
+size_t RTPathRootLength(const char *pszPath);
 
 // Parsed paths.
 

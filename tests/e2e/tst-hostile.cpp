@@ -135,6 +135,29 @@ const HostileCase kCases[] = {
           s.message = "error: Extraction path '" + Utf8(file) + "' exists and is not a directory.";
           s.filesAfter = { { file, "the user's own file" } };
       } },
+    // Windows opens a device for a name like NUL and drops a final dot or
+    // space: such a --path would be created by one name and used by another.
+    { "PathNamingADevice", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          s.opts.cwd = a.root;
+          s.args = { L"--silent", L"--path", L"NUL" };
+          s.message = "error: Extraction path '" + Utf8(a.root) + "\\NUL' refused: Windows would not take its part 'NUL'";
+          s.absentAfter = { L"\\\\?\\" + a.root + L"\\NUL" };
+      } },
+    { "ExtractionPathBelowADevice", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          s.args = { L"--silent", L"--extract", L"--path", a.root + L"\\con.txt\\x" };
+          s.message = "error: Extraction path '" + Utf8(a.root) + "\\con.txt\\x' refused: Windows would not take its "
+                      "part 'con.txt'";
+          s.absentAfter = { L"\\\\?\\" + a.root + L"\\con.txt" };
+      } },
+    { "PathEndingInADot", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          s.args = { L"--silent", L"--path", a.root + L"\\pkg." };
+          s.message = "error: Extraction path '" + Utf8(a.root) + "\\pkg.' refused: Windows would not take its part "
+                      "'pkg.'";
+          s.absentAfter = { L"\\\\?\\" + a.root + L"\\pkg.", a.root + L"\\pkg" };
+      } },
     { "LogFileInAMissingDirectory", "QOVO_STUB", 1, false,
       [](Area const &a, Scene &s) {
           std::wstring const log = a.root + L"\\no such dir\\install.log";

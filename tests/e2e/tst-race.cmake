@@ -26,7 +26,14 @@ target_compile_options(qovo-racer PRIVATE -municode)
 target_link_options(qovo-racer PRIVATE -municode)
 target_link_libraries(qovo-racer PRIVATE pryx-test-program)
 
-qovo_add_e2e(race SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-race.cpp STUBS stub-race qovo-racer race-fixtures)
+# The mover changes the way to a package once it is proven (a parent
+# renamed, a link re-pointed).
+add_executable(qovo-mover ${CMAKE_CURRENT_LIST_DIR}/racer/qovo-mover.cpp)
+target_compile_options(qovo-mover PRIVATE -municode)
+target_link_options(qovo-mover PRIVATE -municode)
+target_link_libraries(qovo-mover PRIVATE pryx-test-program)
+
+qovo_add_e2e(race SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-race.cpp STUBS stub-race qovo-racer qovo-mover race-fixtures)
 target_compile_definitions(e2e_race PRIVATE QOVO_RACE_RUNS=${QOVO_RACE_RUNS}
-  QOVO_RACER="$<TARGET_FILE:qovo-racer>" QOVO_RACE_ORIGINAL="${fx}/RaceOrig.msi"
+  QOVO_RACER="$<TARGET_FILE:qovo-racer>" QOVO_MOVER="$<TARGET_FILE:qovo-mover>" QOVO_RACE_ORIGINAL="${fx}/RaceOrig.msi"
   QOVO_RACE_SUBSTITUTE="${fx}/RaceSubstitute.msi" QOVO_RACE_PAYLOAD="${QOVO_E2E_FIXTURES}/payload.txt")

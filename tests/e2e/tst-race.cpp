@@ -51,23 +51,23 @@ double NowMs()
     return (double)now.QuadPart * 1000.0 / (double)freq.QuadPart;
 }
 
-// The racer for one stub run: started before the stub, stopped after it.
+// A hostile program for one stub run: started before the stub, stopped
+// after it. Its arguments name its two events as "<ready>" and "<stop>".
 class RacerRun
 {
 public:
-    explicit RacerRun(const std::wstring &parent)
+    RacerRun(const std::wstring &exe, std::vector<std::wstring> args, const std::wstring &outBase)
     {
         std::wstring const tag = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
         std::wstring const readyName = L"QovoRacerReady-" + tag, stopName = L"QovoRacerStop-" + tag;
         m_hReady = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         m_hStop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-        m_outFile = parent + L".racer.out";
+        m_outFile = outBase + L".racer.out";
         SECURITY_ATTRIBUTES sa = { sizeof(sa), nullptr, TRUE };
         m_hOut = CreateFileW(m_outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-        std::wstring cmd = QuoteArg(WinPath(QOVO_RACER));
-        for (auto const &a : { parent, WinPath(QOVO_RACE_ORIGINAL), WinPath(QOVO_RACE_SUBSTITUTE), readyName,
-                               stopName, std::wstring(kPackageName) })
-            cmd += L" " + QuoteArg(a);
+        std::wstring cmd = QuoteArg(exe);
+        for (auto &a : args)
+            cmd += L" " + QuoteArg(a == L"<ready>" ? readyName : a == L"<stop>" ? stopName : a);
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -83,6 +83,14 @@ public:
             if (WaitForMultipleObjects(2, ah, FALSE, 30000) != WAIT_OBJECT_0)
                 m_error = "the racer did not get ready";
         }
+    }
+    // The racer that attacks every file and directory below parent.
+    explicit RacerRun(const std::wstring &parent)
+        : RacerRun(WinPath(QOVO_RACER),
+                   { parent, WinPath(QOVO_RACE_ORIGINAL), WinPath(QOVO_RACE_SUBSTITUTE), L"<ready>", L"<stop>",
+                     kPackageName },
+                   parent)
+    {
     }
     ~RacerRun()
     {
@@ -298,5 +306,174 @@ INSTANTIATE_TEST_SUITE_P(
                     RaceKind{ "ExtractToNewPath", { L"--silent", L"--extract", L"--path", L"<path>" }, false, false,
                               1 }),
     [](testing::TestParamInfo<RaceKind> const &info) { return std::string(info.param.pszName); });
+
+// The way to the package, changed once the run has written and checked it:
+// a parent of the extraction directory renamed with a tree of the
+// attacker's at its old path, or a link in --path pointed elsewhere. The
+// Windows Installer must still get the package the run proved, or the run
+// must refuse.
+struct AfterProofKind
+{
+    const char *pszName;
+    bool fRelink;   // else a rename of the parent
+    bool fTempDir;  // the temporary directory, else --path
+};
+
+class AfterProof : public testing::TestWithParam<AfterProofKind>
+{
+protected:
+    void SetUp() override
+    {
+        for (const wchar_t *code : { kOriginal, kSubstitute })
+            UninstallProduct(code);
+    }
+    void TearDown() override
+    {
+        for (const wchar_t *code : { kOriginal, kSubstitute })
+            UninstallProduct(code);
+    }
+};
+
+// The Unix path of a Windows one, for the links that only Unix calls make.
+std::wstring UnixPath(const std::wstring &path)
+{
+    using PFN = char *(CDECL *)(LPCWSTR);
+    auto pfn = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!pfn)
+        return {};
+    char *psz = pfn(path.c_str());
+    if (!psz)
+        return {};
+    std::wstring const unix = Widen(psz);
+    HeapFree(GetProcessHeap(), 0, psz);
+    return unix;
+}
+
+bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
+{
+    std::wstring cmd = L"Z:\\bin\\ln -sfn \"" + UnixPath(target) + L"\" \"" + UnixPath(link) + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The handle of a Unix process says nothing about its end: wait for
+    // the link itself.
+    for (int i = 0; i < 200 && !IsDirectory(link + L"\\."); i++)
+        Sleep(10);
+    return IsDirectory(link + L"\\.");
+}
+
+TEST_P(AfterProof, TheInstallerGetsTheProvenPackageOrNone)
+{
+    AfterProofKind const &k = GetParam();
+    std::string const payload = ReadFileBytes(WinPath(QOVO_RACE_PAYLOAD));
+    std::string const substitute = ReadFileBytes(WinPath(QOVO_RACE_SUBSTITUTE));
+    ASSERT_FALSE(payload.empty());
+    std::wstring const area = FreshDir(L"afterproof-" + Widen(k.pszName));
+    // The attack lands this long after the package is complete: before the
+    // last check of the directory up to well into the Installer's start.
+    unsigned const s_aDelays[] = { 2, 5, 10, 20, 40 };
+    unsigned cAttacked = 0, cSucceeded = 0, cRefused = 0;
+    for (unsigned iRun = 0; iRun < sizeof(s_aDelays) / sizeof(s_aDelays[0]); iRun++)
+    {
+        std::wstring const run = area + L"\\run" + std::to_wstring(iRun);
+        std::wstring const parent = run + L"\\parent";
+        CreateDirectoryW(run.c_str(), nullptr);
+        CreateDirectoryW(parent.c_str(), nullptr);
+        std::vector<std::wstring> args = { L"--silent" };
+        RunOptions o;
+        o.env = { { L"PRYX_TMPDIR", parent }, { L"TMP", parent }, { L"TEMP", parent } };
+        std::vector<std::wstring> moverArgs;
+        std::wstring const delay = std::to_wstring(s_aDelays[iRun]);
+        if (k.fRelink)
+        {
+            // parent\\link leads to parent\\real until the mover points it at
+            // parent\\other, which holds the substitute under the same names.
+            std::wstring const real = parent + L"\\real", other = parent + L"\\other";
+            CreateDirectoryW(real.c_str(), nullptr);
+            CreateDirectoryW(other.c_str(), nullptr);
+            CreateDirectoryW((other + L"\\pkg").c_str(), nullptr);
+            WriteFileBytes(other + L"\\pkg\\" + kPackageName, substitute);
+            ASSERT_TRUE(MakeUnixLink(parent + L"\\link", real)) << Narrow(parent);
+            args.insert(args.end(), { L"--path", parent + L"\\link\\pkg" });
+            moverArgs = { L"relink", real, kPackageName, WinPath(QOVO_RACE_ORIGINAL), WinPath(QOVO_RACE_SUBSTITUTE),
+                          delay, L"<ready>", L"<stop>", UnixPath(parent + L"\\link"), UnixPath(other) };
+        }
+        else
+        {
+            if (!k.fTempDir)
+                args.insert(args.end(), { L"--path", parent + L"\\pkg" });
+            moverArgs = { L"rename", parent, kPackageName, WinPath(QOVO_RACE_ORIGINAL), WinPath(QOVO_RACE_SUBSTITUTE),
+                          delay, L"<ready>", L"<stop>", parent };
+        }
+        RacerRun mover(WinPath(QOVO_MOVER), moverArgs, run);
+        ASSERT_EQ(mover.Error(), "");
+        RunResult r = RunProgram(WinPath(BuildDir() + "/stubs/stub-race.exe"), args, o);
+        Counts c = mover.Stop();
+        std::string firstError;
+        if (size_t off = r.err.find("error: "); off != std::string::npos)
+            firstError = r.err.substr(off, r.err.find('\n', off) - off);
+        std::printf("%s run %u (%s ms): exit %lu%s%s, mover: found=%ld attacked=%ld winError=%ld\n", k.pszName, iRun,
+                    Narrow(delay).c_str(), r.exitCode, firstError.empty() ? "" : ", ", firstError.c_str(), c["found"],
+                    c["attacked"], c["winError"]);
+        std::string const what = "run " + std::to_string(iRun) + "\n" + r.out + r.err;
+        ASSERT_EQ(c["error"], 0) << "the mover failed; " << what;
+        EXPECT_EQ(c["found"], 1) << "the mover never saw the package; " << what;
+        cAttacked += c["attacked"] != 0;
+        EXPECT_FALSE(ProductInstalled(kSubstitute)) << "the substituted package reached the Windows Installer; " << what;
+        if (r.exitCode == 0)
+        {
+            cSucceeded++;
+            EXPECT_EQ(InstalledPayload(kOriginal, kOriginalComponent), payload) << what;
+        }
+        else
+        {
+            cRefused++;
+            EXPECT_EQ(r.exitCode, 1u) << what;
+            EXPECT_TRUE(Has(r.err, "error: ")) << "failed without saying why; " << what;
+        }
+        for (const wchar_t *code : { kOriginal, kSubstitute })
+            UninstallProduct(code);
+        if (HasFailure())
+            break;
+    }
+    std::printf("%s: %u attacks landed, %u runs succeeded, %u refused\n", k.pszName, cAttacked, cSucceeded, cRefused);
+    RemoveTree(area);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AfterProof,
+    testing::Values(AfterProofKind{ "RenameParentOfTemporaryDirectory", false, true },
+                    AfterProofKind{ "RenameParentOfNewPath", false, false },
+                    AfterProofKind{ "RelinkComponentOfPath", true, false }),
+    [](testing::TestParamInfo<AfterProofKind> const &info) { return std::string(info.param.pszName); });
+
+// A hard link under a package's name in an existing --path directory: the
+// run replaces the name and never writes through it into the other file.
+TEST(PlantedName, HardLinkInExistingPathKeepsItsTargetIntact)
+{
+    for (const wchar_t *code : { kOriginal, kSubstitute })
+        UninstallProduct(code);
+    std::string const payload = ReadFileBytes(WinPath(QOVO_RACE_PAYLOAD));
+    std::wstring const area = FreshDir(L"planted-hardlink");
+    std::wstring const victim = area + L"\\precious.txt", dir = area + L"\\pkg";
+    WriteFileBytes(victim, "the user's own file");
+    CreateDirectoryW(dir.c_str(), nullptr);
+    ASSERT_TRUE(CreateHardLinkW((dir + L"\\" + kPackageName).c_str(), victim.c_str(), nullptr)) << GetLastError();
+    RunOptions o;
+    o.env = { { L"PRYX_TMPDIR", area }, { L"TMP", area }, { L"TEMP", area } };
+    RunResult r = RunProgram(WinPath(BuildDir() + "/stubs/stub-race.exe"), { L"--silent", L"--path", dir }, o);
+    EXPECT_TRUE(ReadFileBytes(victim) == "the user's own file") << "the file behind the link was written; " << r.out
+                                                                 << r.err;
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_EQ(InstalledPayload(kOriginal, kOriginalComponent), payload) << r.out << r.err;
+    EXPECT_TRUE(IsDirectory(dir)) << "the directory that was there before the run is gone";
+    EXPECT_FALSE(Exists(dir + L"\\" + kPackageName)) << "the package stayed behind";
+    UninstallProduct(kOriginal);
+    RemoveTree(area);
+}
 
 } // namespace

@@ -258,6 +258,32 @@ TEST_F(DirTest, CreateTempOpenHoldsTheNamedDirectory)
     EXPECT_EQ(hDir, NIL_RTDIR);
 }
 
+TEST_F(DirTest, FinalPathOfHeldDirectoryAndFile)
+{
+    std::string const strDir = Path("final");
+    tstfile::MakeDir(strDir);
+    tstfile::MakeFile(strDir + "\\f.txt", 1);
+    RTDIR hDir = NIL_RTDIR;
+    ASSERT_EQ(RTDirOpen(&hDir, (strDir + "\\.\\").c_str()), SUCCESS);
+    char szPath[RTPATH_MAX];
+    ASSERT_EQ(RTDirQueryFinalPath(hDir, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, strDir.c_str());
+    char szSmall[8] = "x";
+    EXPECT_EQ(RTDirQueryFinalPath(hDir, szSmall, sizeof(szSmall)), ERR_BUFFER_OVERFLOW);
+    EXPECT_STREQ(szSmall, "");
+
+    RTFILE hFile = NIL_RTFILE;
+    ASSERT_EQ(RTFileOpen(&hFile, (strDir + "/f.txt").c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE), SUCCESS);
+    ASSERT_EQ(RTFileQueryFinalPath(hFile, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, (strDir + "\\f.txt").c_str());
+    EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+    EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+
+    EXPECT_EQ(RTDirQueryFinalPath(nullptr, szPath, sizeof(szPath)), ERR_INVALID_HANDLE);
+    EXPECT_STREQ(szPath, "");
+    EXPECT_EQ(RTFileQueryFinalPath(NIL_RTFILE, szPath, sizeof(szPath)), ERR_INVALID_PARAMETER);
+}
+
 TEST_F(DirTest, OpenForms)
 {
     std::string const strDir = Path("forms");

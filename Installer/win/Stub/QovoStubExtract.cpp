@@ -5,12 +5,15 @@
 #include "QovoStubPackages.h"
 
 #include <pryx/err.h>
+#include <pryx/dir.h>
 #include <pryx/path.h>
+#include <pryx/string.h>
 
 namespace {
 
-// Write access; create or replace; others may read but not write.
-constexpr uint64_t kOpenWrite = RTFOPEN_WRITE | RTFOPEN_DENY_WRITE | RTFOPEN_CREATE_REPLACE
+// Write access to a new file, never an existing one (which may be a hard
+// link to a file elsewhere); others may read but not write.
+constexpr uint64_t kOpenWrite = RTFOPEN_WRITE | RTFOPEN_DENY_WRITE | RTFOPEN_CREATE
                               | (UINT64_C(0700) << RTFOPEN_CREATE_MODE_SHIFT);
 // Read access to the existing file; others may do anything. It overlaps the
 // write handle, so the file is never without an open handle.
@@ -18,7 +21,7 @@ constexpr uint64_t kOpenFirstReopen = RTFOPEN_READ | RTFOPEN_DENY_NONE | RTFOPEN
                                     | (UINT64_C(0700) << RTFOPEN_CREATE_MODE_SHIFT);
 // Read access; others may read but not write, for as long as the run lasts.
 constexpr uint64_t kOpenSecondReopen = RTFOPEN_READ | RTFOPEN_DENY_WRITE | RTFOPEN_OPEN;
-static_assert(kOpenWrite == 0x1C000322 && kOpenFirstReopen == 0x1C000781 && kOpenSecondReopen == 0x721);
+static_assert(kOpenWrite == 0x1C000222 && kOpenFirstReopen == 0x1C000781 && kOpenSecondReopen == 0x721);
 
 constexpr size_t kCompareBlock = 65536;
 
@@ -53,6 +56,17 @@ int ExtractPackage(RunEnvironment const *pEnv, const char *pszResource, const ch
     if (hWrite == NIL_RTFILE)
     {
         rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
+        if (rc == ERR_ALREADY_EXISTS)
+        {
+            // Replaced by name: deleting a hard link leaves its other names'
+            // contents alone; a symbolic link, a directory or a file in use
+            // cannot be deleted as a file and is refused.
+            rc = RTFileDelete(pszDestPath);
+            if (RT_FAILURE(rc))
+                return PrintErrorStatus(rc, "#%u: '%s' exists and cannot be replaced: %Rrc", iPackage, pszDestPath,
+                                        rc);
+            rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
+        }
         if (RT_FAILURE(rc))
             return PrintErrorStatus(rc, "#%u: Failed to create/replace '%s' for writing: %Rrc", iPackage,
                                     pszDestPath, rc);
@@ -120,6 +134,9 @@ int CheckExtractedFile(RTFILE hFile, RTOBJINFO const *pWritten, const uint8_t *p
     if (InfoNow.u.Unix.idNode != pWritten->u.Unix.idNode)
         return PrintErrorStatus(ERR_MISMATCH, "#%u: File ID of '%s' changed: %#RX64, expected %#RX64", iPackage,
                                 pszDestPath, InfoNow.u.Unix.idNode, pWritten->u.Unix.idNode);
+    if (InfoNow.u.Unix.cLinks != 1)
+        return PrintErrorStatus(ERR_MISMATCH, "#%u: File '%s' has %u names (hard links), expected 1", iPackage,
+                                pszDestPath, InfoNow.u.Unix.cLinks);
 
     return CompareWithResource(hFile, pbResource, cbResource, pszDestPath, iPackage);
 }
@@ -140,46 +157,155 @@ int VerifyExtractionDir(const CleanupRecord *pDirRec)
     return RTEXITCODE_SUCCESS;
 }
 
+int VerifyHeldPackage(const CleanupRecord *pPkgRec, const CleanupRecord *pDirRec, char *pszPath, size_t cbPath)
+{
+    if (VerifyExtractionDir(pDirRec) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    int rc = RTFileQueryFinalPath(pPkgRec->hFile, pszPath, cbPath);
+    if (rc == ERR_NOT_SUPPORTED)
+        rc = RTStrCopySized(pszPath, cbPath, pPkgRec->path);
+    if (RT_FAILURE(rc))
+        return ShowError("Failed to query the path of package '%s': %Rrc", pPkgRec->path, rc);
+    RTOBJINFO Held;
+    rc = RTFileQueryInfo(pPkgRec->hFile, &Held, RTOBJADD_UNIX);
+    if (RT_FAILURE(rc))
+        return ShowError("RTFileQueryInfo failed on package '%s': %Rrc", pszPath, rc);
+    RTOBJINFO Named;
+    rc = RTPathQueryInfoEx(pszPath, &Named, RTOBJADD_UNIX, RTPATHQ_ON_LINK);
+    if (RT_FAILURE(rc))
+        return ShowError("Package '%s' is gone: %Rrc", pszPath, rc);
+    if (Named.u.Unix.idNode != Held.u.Unix.idNode || Named.u.Unix.idVolume != Held.u.Unix.idVolume)
+        return ShowError("Package '%s' was replaced: file ID %#RX64, expected %#RX64", pszPath, Named.u.Unix.idNode,
+                         Held.u.Unix.idNode);
+    if (Held.u.Unix.cLinks != 1)
+        return ShowError("Package '%s' has %u names (hard links), expected 1", pszPath, Held.u.Unix.cLinks);
+    return RTEXITCODE_SUCCESS;
+}
+
 namespace {
 
-// The directory record for pszDir, holding it open: a new directory is
-// created and opened in one step, an existing one opened and marked keep.
-int HoldExtractionDir(const char *pszDir, CleanupRecord **ppDirRecord)
+// Holds every directory above pszDir (a final path, with no links in it)
+// open in a record of its own, marked keep: a held directory cannot be
+// renamed or deleted, so the path keeps leading where it leads now. Each
+// held directory must be named by its own prefix of pszDir (it is no link
+// target reached by another name). A directory that the user may not open
+// is left unheld; the identity checks still see a change. Returns 0, or 1
+// after the message.
+int HoldParentDirs(const char *pszDir, bool fFinalPaths)
 {
-    if (*ppDirRecord)
+    char szParent[QOVO_PATH_MAX];
+    int rc = RTStrCopySized(szParent, sizeof(szParent), pszDir);
+    if (RT_FAILURE(rc))
+        return ShowError("Extraction path '%s' is too long: %Rrc", pszDir, rc);
+    size_t const cchRoot = RTPathRootLength(szParent);
+    for (size_t off = cchRoot; szParent[off]; off++)
     {
-        if (!RTDirExists(pszDir))
-            return ShowError("RTDirExists failed on '%s' which we just created!", pszDir);
-        return RTEXITCODE_SUCCESS;
-    }
-    if (!RTDirExists(pszDir))
-    {
+        if (szParent[off] != '\\' && szParent[off] != '/')
+            continue;
+        szParent[off] = '\0';
         RTDIR hDir = NIL_RTDIR;
-        int rc = RTDirCreateOpen(&hDir, pszDir, 0700, 0);
+        rc = RTDirOpen(&hDir, szParent);
+        if (rc == ERR_ACCESS_DENIED)
+        {
+            szParent[off] = '\\';
+            continue;
+        }
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to open '%s' above the extraction path: %Rrc", szParent, rc);
+        CleanupRecord *pRec = AddCleanupRecord(szParent, false);
+        if (!pRec)
+        {
+            RTDirClose(hDir);
+            return RTEXITCODE_FAILURE;
+        }
+        pRec->keep = true;
+        pRec->hDir = hDir;
+        if (fFinalPaths)
+        {
+            char szFinal[QOVO_PATH_MAX];
+            rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
+            if (RT_FAILURE(rc) || RTStrCompare(szFinal, szParent) != 0)
+                return ShowError("Extraction path '%s' changed while it was being held: '%s' is now '%s' (%Rrc)",
+                                 pszDir, szParent, szFinal, rc);
+        }
+        szParent[off] = '\\';
+    }
+    return RTEXITCODE_SUCCESS;
+}
+
+} // namespace
+
+int HoldExtractionDir(char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
+{
+    *ppDirRecord = nullptr;
+    RTDIR hDir = NIL_RTDIR;
+    bool fKeep = false;
+    int rc;
+    if (fTemplate)
+    {
+        rc = RTDirCreateTempOpen(pszDir, 0700, &hDir);
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to create extraction path: %Rrc", rc);
+    }
+    else if (!RTDirExists(pszDir))
+    {
+        rc = RTDirCreateOpen(&hDir, pszDir, 0700, 0);
         if (rc == ERR_ALREADY_EXISTS)   // and is no directory
             return ShowError("Extraction path '%s' exists and is not a directory.", pszDir);
         if (RT_FAILURE(rc))
             return ShowError("Failed to create extraction path '%s': %Rrc", pszDir, rc);
-        CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);
-        if (!pDirRec)
-        {
-            RTDirClose(hDir);
-            RTDirRemove(pszDir);
-            return PrintErrorFailure("Failed to add cleanup record for dir '%s'", pszDir);
-        }
-        pDirRec->hDir = hDir;
-        *ppDirRecord = pDirRec;
-        return RTEXITCODE_SUCCESS;
     }
-    CleanupRecord *pDirRec = *ppDirRecord = AddCleanupRecord(pszDir, false);
+    else
+    {
+        rc = RTDirOpen(&hDir, pszDir);
+        if (RT_FAILURE(rc))
+            return ShowError("Failed to open extraction path '%s': %Rrc", pszDir, rc);
+        fKeep = true;   // it was there before the run
+    }
+
+    // From here on the run names the directory as the file system does, by
+    // a path without links: nobody can re-point a link in the path given
+    // to move the packages somewhere else.
+    char szFinal[QOVO_PATH_MAX];
+    rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
+    bool const fFinalPaths = rc != ERR_NOT_SUPPORTED;
+    if (RT_SUCCESS(rc))
+        rc = RTStrCopySized(pszDir, QOVO_PATH_MAX, szFinal);
+    if (RT_FAILURE(rc) && fFinalPaths)
+    {
+        ShowError("Failed to resolve extraction path '%s': %Rrc", pszDir, rc);
+        RTDirClose(hDir);
+        if (!fKeep)
+            RTDirRemove(pszDir);
+        return RTEXITCODE_FAILURE;
+    }
+
+    CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);
     if (!pDirRec)
-        return PrintErrorFailure("Failed to add cleanup record for existing dir '%s'", pszDir);
-    pDirRec->keep = true;   // it was there before the run
-    int rc = RTDirOpen(&pDirRec->hDir, pszDir);
-    if (RT_FAILURE(rc))
-        return ShowError("Failed to open extraction path '%s': %Rrc", pszDir, rc);
-    return RTEXITCODE_SUCCESS;
+    {
+        RTDirClose(hDir);
+        if (!fKeep)
+            RTDirRemove(pszDir);
+        return RTEXITCODE_FAILURE;
+    }
+    pDirRec->hDir = hDir;
+    pDirRec->keep = fKeep;
+    *ppDirRecord = pDirRec;
+
+    rc = HoldParentDirs(pszDir, fFinalPaths);
+    if (rc != RTEXITCODE_SUCCESS)
+        return rc;
+    if (fFinalPaths)
+    {
+        rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
+        if (RT_FAILURE(rc) || RTStrCompare(szFinal, pszDir) != 0)
+            return ShowError("Extraction path '%s' changed while it was being held: it is now '%s' (%Rrc)", pszDir,
+                             szFinal, rc);
+    }
+    return VerifyExtractionDir(pDirRec);
 }
+
+namespace {
 
 // Removes what a failed extraction of package iPackage to pszDestPath left,
 // so that no truncated or unproven file stays that looks like a complete
@@ -196,16 +322,17 @@ void DiscardFailedPackage(unsigned iPackage, const char *pszDestPath)
 
 } // namespace
 
-int ExtractPackages(RunEnvironment const *pEnv, unsigned cPackages, const char *pszDir, bool fExtractOnly,
+int ExtractPackages(RunEnvironment const *pEnv, unsigned cPackages, char *pszDir, bool fExtractOnly,
                     CleanupRecord **ppDirRecord)
 {
-    int rc = HoldExtractionDir(pszDir, ppDirRecord);
+    int rc = RTEXITCODE_SUCCESS;
+    if (!*ppDirRecord)
+        rc = HoldExtractionDir(pszDir, false, ppDirRecord);
+    else
+        rc = VerifyExtractionDir(*ppDirRecord);
     if (rc != RTEXITCODE_SUCCESS)
         return rc;
     CleanupRecord *pDirRec = *ppDirRecord;
-    rc = VerifyExtractionDir(pDirRec);
-    if (rc != RTEXITCODE_SUCCESS)
-        return rc;
     RTPathSetCurrent(pszDir);
 
     for (unsigned i = 0; i < cPackages; i++)

@@ -9,6 +9,7 @@
 #include "QovoStubMessages.h"
 #include "QovoStubMsi.h"
 #include "QovoStubPackages.h"
+#include "QovoStubPathNames.h"
 #include "QovoStubSplash.h"
 
 #include <pryx/dir.h>
@@ -72,7 +73,8 @@ int InstallCertificates()
 
 // One Windows Installer call per fitting package; a 3010 is kept through
 // later successes and replaced by a later failure, which ends the loop.
-int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, unsigned cPackages)
+int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, unsigned cPackages,
+                    const CleanupRecord *pDirRecord)
 {
     int rc = RTEXITCODE_SUCCESS;
     for (unsigned i = 0; i < cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
@@ -94,8 +96,11 @@ int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, un
         {
             RTPathToDosSlashes(pRec->path, false);
             const char *pszSuffix = RTPathSuffix(pRec->path);
+            char szHeld[QOVO_PATH_MAX];
             if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".msi") == 0)
-                r = pEnv->pfnInstallMsi(pRec->path, pSettings->msiParameters,
+                r = VerifyHeldPackage(pRec, pDirRecord, szHeld, sizeof(szHeld)) != RTEXITCODE_SUCCESS
+                  ? RTEXITCODE_FAILURE
+                  : pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
                                         pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
             else if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".cab") == 0)
                 r = RTEXITCODE_SUCCESS;   // read by the packages beside it
@@ -108,10 +113,22 @@ int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, un
     return rc;
 }
 
+// The Windows Installer log in the extraction directory, for --logging
+// without a log file. Returns 0, or 1 after the message.
+int BuildLogInDir(RunSettings *pSettings)
+{
+    int rc = RTStrCopySized(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), pSettings->extractionDir);
+    if (RT_SUCCESS(rc))
+        rc = RTPathAppend(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), "QovoInstallLog.txt");
+    if (RT_FAILURE(rc))
+        return ShowError("Error creating MSI log file name, rc=%Rrc", rc);
+    return RTEXITCODE_SUCCESS;
+}
+
 // Manifest, extraction and, unless only extracting, the customisation
 // directory, the certificate and the packages, then the cleanup.
 int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash,
-                      CleanupRecord *pDirRecord)
+                      CleanupRecord *pDirRecord, bool fLogInDir)
 {
     const void *pvManifest = nullptr;
     size_t cbManifest = 0;
@@ -124,6 +141,9 @@ int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, Splash
         return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
 
     int rc = ExtractPackages(pEnv, cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
+    // A --path directory is held, and so named without links, only now.
+    if (rc == RTEXITCODE_SUCCESS && fLogInDir)
+        rc = BuildLogInDir(pSettings);
     if (rc == RTEXITCODE_SUCCESS)
     {
         StopSplash(*ppSplash);
@@ -138,7 +158,7 @@ int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, Splash
         if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
             rc = InstallCertificates();
         if (rc == RTEXITCODE_SUCCESS)
-            rc = InstallPackages(pSettings, pEnv, cPackages);
+            rc = InstallPackages(pSettings, pEnv, cPackages, pDirRecord);
     }
     else if (pSettings->extractOnly)
     {
@@ -235,24 +255,20 @@ int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScree
                 return -ShowError("Failed to create extraction path: %Rrc", rc);
         }
     }
+    size_t cchName = 0;
+    if (const char *pchName = FindUnplainPathName(pSettings->extractionDir, &cchName))
+        return -ShowError("Extraction path '%s' refused: Windows would not take its part '%.*s' as it stands (a "
+                          "device name, a final dot or space, or a control character).",
+                          pSettings->extractionDir, (int)cchName, pchName);
     if (CheckBeforeExtracting(pSettings, pEnv, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
         return -RTEXITCODE_FAILURE;
-    if (fNewTempDir)
+    // Held from its creation on, so that nobody can put another directory in
+    // its place.
+    if (fNewTempDir && HoldExtractionDir(pSettings->extractionDir, true, &pDirRecord) != RTEXITCODE_SUCCESS)
     {
-        // Held from its creation on, so that nobody can put another
-        // directory in its place.
-        RTDIR hDir = NIL_RTDIR;
-        int rc = RTDirCreateTempOpen(pSettings->extractionDir, 0700, &hDir);
-        if (RT_FAILURE(rc))
-            return -ShowError("Failed to create extraction path: %Rrc", rc);
-        pDirRecord = AddCleanupRecord(pSettings->extractionDir, false);
-        if (!pDirRecord)
-        {
-            RTDirClose(hDir);
-            RTDirRemove(pSettings->extractionDir);
-            return -RTEXITCODE_FAILURE;   // "Out of memory!" has been shown
-        }
-        pDirRecord->hDir = hDir;
+        RunCleanup(nullptr);
+        DropCleanupRecords();
+        return -RTEXITCODE_FAILURE;
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
 
@@ -261,14 +277,9 @@ int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScree
 
     if (!pSettings->enableLogging && pSettings->msiLogFile[0])
         pSettings->enableLogging = true;
-    if (pSettings->enableLogging && !pSettings->msiLogFile[0])
-    {
-        int rc = RTStrCopySized(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), pSettings->extractionDir);
-        if (RT_SUCCESS(rc))
-            rc = RTPathAppend(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), "QovoInstallLog.txt");
-        if (RT_FAILURE(rc))
-            return -ShowError("Error creating MSI log file name, rc=%Rrc", rc);
-    }
+    bool const fLogInDir = pSettings->enableLogging && !pSettings->msiLogFile[0];
+    if (fLogInDir && BuildLogInDir(pSettings) != RTEXITCODE_SUCCESS)
+        return -RTEXITCODE_FAILURE;
 
     uint32_t const uArch = pEnv->pfnHostArchitecture();
     if (pSettings->verbosity)
@@ -276,7 +287,7 @@ int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScree
     if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
         return ShowError("32-bit Windows hosts are not supported by this Qovolane release.");
 
-    return ExtractAndInstall(pSettings, pEnv, ppSplash, pDirRecord);
+    return ExtractAndInstall(pSettings, pEnv, ppSplash, pDirRecord, fLogInDir);
 }
 
 } // namespace

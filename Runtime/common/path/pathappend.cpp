@@ -37,6 +37,11 @@ size_t rtPathRootSpecLen(const char *pszPath)
     return off;
 }
 
+size_t RTPathRootLength(const char *pszPath)
+{
+    return rtPathRootSpecLen(pszPath);
+}
+
 namespace
 {
 // What appending does to a path of cchPath bytes, worked out before anything

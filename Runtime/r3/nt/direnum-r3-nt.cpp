@@ -359,6 +359,17 @@ int RTDirQueryInfo(RTDIR hDir, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr)
     return RTFileQueryInfo((RTFILE)hDir->hDir, pObjInfo, enmAddAttr);
 }
 
+int RTDirQueryFinalPath(RTDIR hDir, char *pszPath, size_t cbPath)
+{
+    if (!RTDirIsValid(hDir) || hDir->fIsNtObjDir)
+    {
+        if (pszPath && cbPath)
+            pszPath[0] = '\0';
+        return ERR_INVALID_HANDLE;
+    }
+    return RTFileQueryFinalPath((RTFILE)hDir->hDir, pszPath, cbPath);
+}
+
 int RTDirClose(RTDIR hDir)
 {
     RTDIRINTERNAL *pDir = hDir;

@@ -1,37 +1,44 @@
 #include <pryx/err.h>
 #include <pryx/file.h>
+#include <pryx/string.h>
+#include <pryx/utf16.h>
 
 #include "internal/file-win.h"
 
 namespace
 {
 typedef BOOL(WINAPI *PFNVERIFYCONSOLEIOHANDLE)(HANDLE);
+typedef DWORD(WINAPI *PFNGETFINALPATHNAMEBYHANDLEW)(HANDLE, LPWSTR, DWORD, DWORD);
 
-// Resolved once: a null pointer with the resolved flag set means kernel32 has
-// no such export. Racing first calls store the same values.
-PFNVERIFYCONSOLEIOHANDLE volatile g_pfnVerifyConsoleIoHandle = nullptr;
-bool volatile g_fVerifyConsoleIoHandleResolved = false;
-
-PFNVERIFYCONSOLEIOHANDLE rtFileGetVerifyConsoleIoHandle()
+// An export of kernel32 that older hosts lack, resolved once: a null
+// function with the resolved flag set means there is none. Racing first
+// calls store the same values.
+template <typename T> struct KernelExport
 {
-    if (!g_fVerifyConsoleIoHandleResolved)
+    T volatile pfn;
+    bool volatile fResolved;
+
+    T Get(const char *pszName)
     {
-        // kernel32 is mapped into every process, so no library search (and no
-        // chance of planting) is involved in finding it.
-        HMODULE const hMod = GetModuleHandleW(L"kernel32.dll");
-        PFNVERIFYCONSOLEIOHANDLE pfn = nullptr;
-        if (hMod)
-            pfn = (PFNVERIFYCONSOLEIOHANDLE)(void *)GetProcAddress(hMod, "VerifyConsoleIoHandle");
-        g_pfnVerifyConsoleIoHandle = pfn;
-        __atomic_store_n(&g_fVerifyConsoleIoHandleResolved, true, __ATOMIC_RELEASE);
+        if (!__atomic_load_n(&fResolved, __ATOMIC_ACQUIRE))
+        {
+            // kernel32 is mapped into every process, so no library search
+            // (and no chance of planting) is involved in finding it.
+            HMODULE const hMod = GetModuleHandleW(L"kernel32.dll");
+            pfn = hMod ? (T)(void *)GetProcAddress(hMod, pszName) : nullptr;
+            __atomic_store_n(&fResolved, true, __ATOMIC_RELEASE);
+        }
+        return pfn;
     }
-    return g_pfnVerifyConsoleIoHandle;
-}
+};
+
+KernelExport<PFNVERIFYCONSOLEIOHANDLE> g_VerifyConsoleIoHandle;
+KernelExport<PFNGETFINALPATHNAMEBYHANDLEW> g_GetFinalPathNameByHandleW;
 
 // Console handles are not file-system objects: the NT query refuses them.
 bool rtFileIsBadHandle(HANDLE hFile)
 {
-    PFNVERIFYCONSOLEIOHANDLE const pfn = rtFileGetVerifyConsoleIoHandle();
+    PFNVERIFYCONSOLEIOHANDLE const pfn = g_VerifyConsoleIoHandle.Get("VerifyConsoleIoHandle");
     if (pfn)
         return !pfn(hFile);
     SetLastError(NO_ERROR);
@@ -156,4 +163,66 @@ int RTFileQueryInfo(RTFILE hFile, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr)
     pObjInfo->enmAddAttr = enmAddAttr;
     pObjInfo->fMode = rtFsModeFromDos(FILE_ATTRIBUTE_DEVICE, nullptr, 0, 0, 0);
     return SUCCESS;
+}
+
+int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath)
+{
+    if (!pszPath || !cbPath)
+        return ERR_INVALID_PARAMETER;
+    pszPath[0] = '\0';
+    if (hFile == NIL_RTFILE)
+        return ERR_INVALID_PARAMETER;
+    PFNGETFINALPATHNAMEBYHANDLEW const pfnGetFinalPathNameByHandleW =
+        g_GetFinalPathNameByHandleW.Get("GetFinalPathNameByHandleW");
+    if (!pfnGetFinalPathNameByHandleW)
+        return ERR_NOT_SUPPORTED;
+
+    // A text of cbPath UTF-8 bytes never takes more UTF-16 units; the room
+    // beyond that is for the "\\?\UNC\" prefix.
+    DWORD const cwcBuf = cbPath < 32768 ? (DWORD)cbPath + 8 : 32776;
+    PRTUTF16 pwszBuf = RTUtf16Allocate(cwcBuf * sizeof(RTUTF16), "Runtime/r3/win/fileinfo-win");
+    if (!pwszBuf)
+        return ERR_NO_MEMORY;
+    wchar_t *pwc = rtWinW(pwszBuf);
+    DWORD const cwc = pfnGetFinalPathNameByHandleW((HANDLE)hFile, pwc, cwcBuf, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    int rc;
+    if (!cwc)
+    {
+        // Wine answers ERROR_MORE_DATA for a path longer than MAX_PATH,
+        // whatever room it is given: it cannot tell.
+        DWORD const dwErr = GetLastError();
+        rc = dwErr == ERROR_MORE_DATA ? ERR_NOT_SUPPORTED : RTErrConvertFromWinError(dwErr);
+    }
+    else if (cwc >= cwcBuf)
+        rc = ERR_BUFFER_OVERFLOW;
+    else
+    {
+        // "\\?\C:\a" becomes "C:\a", "\\?\UNC\server\share" "\\server\share";
+        // any other form (a volume without a drive letter) has no path that
+        // the ordinary functions take.
+        PRTUTF16 pwszStart = pwszBuf;
+        if (cwc >= 4 && pwc[0] == '\\' && pwc[1] == '\\' && pwc[2] == '?' && pwc[3] == '\\')
+        {
+            if (cwc >= 8 && pwc[4] == 'U' && pwc[5] == 'N' && pwc[6] == 'C' && pwc[7] == '\\')
+            {
+                pwc[6] = '\\';
+                pwszStart += 6;
+            }
+            else if (cwc >= 6 && pwc[5] == ':')
+                pwszStart += 4;
+            else
+                pwszStart = nullptr;
+        }
+        if (!pwszStart)
+            rc = ERR_NOT_SUPPORTED;
+        else
+        {
+            char *psz = pszPath;
+            rc = RTUtf16ToUtf8Ex(pwszStart, RTSTR_MAX, &psz, cbPath, nullptr, "Runtime/r3/win/fileinfo-win");
+        }
+    }
+    RTStrRelease(pwszBuf);
+    if (RT_FAILURE(rc))
+        pszPath[0] = '\0';
+    return rc;
 }
