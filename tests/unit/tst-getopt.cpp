@@ -1267,6 +1267,68 @@ TEST(GetOpt, CaseInsensitiveNames)
     }
 }
 
+// Folding covers exactly A-Z and a-z: the first and last letters match in
+// either case, the characters just outside the letters ('@' and '[' beside
+// the capitals, '`' and '{' beside the small letters, each 0x20 apart from
+// the other) match only themselves.
+TEST(GetOpt, CaseInsensitiveNamesAtTheEdgesOfTheAlphabet)
+{
+    static const RTOPTDEF s_aTable[] = {
+        {"--Zap", 'z', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--ant", 'a', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x@y", '1', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x[y", '2', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x`y", '3', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x{y", '4', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    };
+    struct
+    {
+        const char *pszArg;
+        int rc;
+    } const s_aCases[] = {
+        {"--Zap", 'z'},
+        {"--zAP", 'z'},
+        {"--ZAP", 'z'},
+        {"--zap", 'z'},
+        {"--ant", 'a'},
+        {"--ANT", 'a'},
+        {"--Ant", 'a'},
+        {"--x@y", '1'},
+        {"--X@Y", '1'},
+        {"--x[y", '2'},
+        {"--x`y", '3'},
+        {"--x{y", '4'},
+        {"--[ap", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--{ap", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--@nt", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--`nt", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--Zaq", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--ans", ERR_GETOPT_UNKNOWN_OPTION},
+    };
+    static const RTOPTDEF s_aOutside[] = {
+        {"--x@y", '1', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x[y", '2', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    };
+    for (const auto &c : s_aCases)
+    {
+        SCOPED_TRACE(c.pszArg);
+        Args args{"prog", c.pszArg};
+        std::vector<Item> items = parseAll(args, s_aTable, RT_ELEMENTS(s_aTable));
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0].rc, c.rc);
+    }
+    // Each character just outside the letters against its partner 0x20 away,
+    // with only one of the two in the table.
+    for (const char *pszArg : {"--x`y", "--x{y"})
+    {
+        SCOPED_TRACE(pszArg);
+        Args args{"prog", pszArg};
+        std::vector<Item> items = parseAll(args, s_aOutside, RT_ELEMENTS(s_aOutside));
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0], (Item{ERR_GETOPT_UNKNOWN_OPTION, pszArg}));
+    }
+}
+
 TEST(GetOptNextValue, FlagsTypesAndErrors)
 {
     static const RTOPTDEF s_Def = {"--pair", 'p', RTOPT_REQ_STRING};
