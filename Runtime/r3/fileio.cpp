@@ -2,36 +2,6 @@
 
 #include "internal/file.h"
 
-// Numbers of the Windows interface, spelled out so that the rules can be
-// built and tested without the platform headers.
-namespace
-{
-constexpr uint32_t kCreateNew = 1;
-constexpr uint32_t kCreateAlways = 2;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kOpenAlways = 4;
-constexpr uint32_t kTruncateExisting = 5;
-
-constexpr uint32_t kFileGenericRead = 0x120089;
-constexpr uint32_t kFileGenericWrite = 0x120116;
-constexpr uint32_t kFileWriteData = 0x2;
-constexpr uint32_t kFileAppendData = 0x4;
-constexpr uint32_t kGenericWrite = 0x40000000;
-constexpr uint32_t kAttrRead = 0x100080;  // SYNCHRONIZE | FILE_READ_ATTRIBUTES
-constexpr uint32_t kAttrWrite = 0x100100; // SYNCHRONIZE | FILE_WRITE_ATTRIBUTES
-
-constexpr uint32_t kShareRead = 1;
-constexpr uint32_t kShareWrite = 2;
-constexpr uint32_t kShareDelete = 4;
-
-constexpr uint32_t kAttributeNormal = 0x80;
-constexpr uint32_t kAttributeTemporary = 0x100;
-constexpr uint32_t kFlagDeleteOnClose = 0x04000000;
-constexpr uint32_t kFlagNoBuffering = 0x20000000;
-constexpr uint32_t kFlagOverlapped = 0x40000000;
-constexpr uint32_t kFlagWriteThrough = 0x80000000;
-} // namespace
-
 int rtFileRecalcAndValidateFlags(uint64_t *pfOpen)
 {
     uint64_t fOpen = *pfOpen;
@@ -75,20 +45,20 @@ static uint32_t rtFileShareMode(uint64_t fDeny)
     switch (fDeny & ~RTFOPEN_DENY_NOT_DELETE)
     {
         case RTFOPEN_DENY_READ:
-            fShare = kShareWrite;
+            fShare = RT_WIN_FILE_SHARE_WRITE;
             break;
         case RTFOPEN_DENY_WRITE:
-            fShare = kShareRead;
+            fShare = RT_WIN_FILE_SHARE_READ;
             break;
         case RTFOPEN_DENY_READWRITE:
             fShare = 0;
             break;
         default: // RTFOPEN_DENY_NONE, or RTFOPEN_DENY_NOT_DELETE alone
-            fShare = kShareRead | kShareWrite;
+            fShare = RT_WIN_FILE_SHARE_READ | RT_WIN_FILE_SHARE_WRITE;
             break;
     }
     if (fDeny & RTFOPEN_DENY_NOT_DELETE)
-        fShare |= kShareDelete;
+        fShare |= RT_WIN_FILE_SHARE_DELETE;
     return fShare;
 }
 
@@ -98,16 +68,16 @@ void rtFileWinOpenParams(uint64_t fOpen, RTFILEWINOPEN *pParams)
     switch (fOpen & RTFOPEN_ACTION_MASK)
     {
         case RTFOPEN_OPEN_CREATE:
-            uDisposition = kOpenAlways;
+            uDisposition = RT_WIN_OPEN_ALWAYS;
             break;
         case RTFOPEN_CREATE:
-            uDisposition = kCreateNew;
+            uDisposition = RT_WIN_CREATE_NEW;
             break;
         case RTFOPEN_CREATE_REPLACE:
-            uDisposition = kCreateAlways;
+            uDisposition = RT_WIN_CREATE_ALWAYS;
             break;
         default:
-            uDisposition = (fOpen & RTFOPEN_TRUNCATE) ? kTruncateExisting : kOpenExisting;
+            uDisposition = (fOpen & RTFOPEN_TRUNCATE) ? RT_WIN_TRUNCATE_EXISTING : RT_WIN_OPEN_EXISTING;
             break;
     }
 
@@ -115,38 +85,39 @@ void rtFileWinOpenParams(uint64_t fOpen, RTFILEWINOPEN *pParams)
     switch (fOpen & RTFOPEN_ACCESS_MASK)
     {
         case RTFOPEN_READ:
-            fAccess = kFileGenericRead;
+            fAccess = RT_WIN_FILE_GENERIC_READ;
             break;
         case RTFOPEN_WRITE:
-            fAccess = kFileGenericWrite;
+            fAccess = RT_WIN_FILE_GENERIC_WRITE;
             break;
         case RTFOPEN_READWRITE:
-            fAccess = kFileGenericRead | kFileGenericWrite;
+            fAccess = RT_WIN_FILE_GENERIC_READ | RT_WIN_FILE_GENERIC_WRITE;
             break;
     }
     if ((fOpen & RTFOPEN_APPEND) && (fOpen & RTFOPEN_WRITE))
-        fAccess &= ~kFileWriteData;
-    if (uDisposition == kTruncateExisting)
-        fAccess |= kGenericWrite;
+        fAccess &= ~RT_WIN_FILE_WRITE_DATA;
+    if (uDisposition == RT_WIN_TRUNCATE_EXISTING)
+        fAccess |= RT_WIN_GENERIC_WRITE;
 
     uint64_t fAttrAccess = fOpen & RTFOPEN_ACCESS_ATTR_MASK;
     if (!fAttrAccess)
         fAttrAccess = (fOpen & RTFOPEN_ACCESS_MASK) << 16;
     if (fAttrAccess & RTFOPEN_ACCESS_ATTR_READ)
-        fAccess |= kAttrRead;
+        fAccess |= RT_WIN_ATTR_READ;
     if (fAttrAccess & RTFOPEN_ACCESS_ATTR_WRITE)
-        fAccess |= kAttrWrite;
+        fAccess |= RT_WIN_ATTR_WRITE;
 
-    uint32_t fFlags = (fOpen & RTFOPEN_TEMPORARY) ? kAttributeTemporary | kFlagDeleteOnClose : kAttributeNormal;
+    uint32_t fFlags = (fOpen & RTFOPEN_TEMPORARY) ? RT_WIN_FILE_ATTRIBUTE_TEMPORARY | RT_WIN_FILE_FLAG_DELETE_ON_CLOSE
+                                                  : RT_WIN_FILE_ATTRIBUTE_NORMAL;
     if (fOpen & RTFOPEN_WRITE_THROUGH)
-        fFlags |= kFlagWriteThrough;
+        fFlags |= RT_WIN_FILE_FLAG_WRITE_THROUGH;
     if (fOpen & RTFOPEN_ASYNC_IO)
-        fFlags |= kFlagOverlapped;
+        fFlags |= RT_WIN_FILE_FLAG_OVERLAPPED;
     if (fOpen & RTFOPEN_NO_CACHE)
     {
         // Unbuffered appends are not possible; the caller positions instead.
-        fFlags |= kFlagNoBuffering;
-        fAccess &= ~kFileAppendData;
+        fFlags |= RT_WIN_FILE_FLAG_NO_BUFFERING;
+        fAccess &= ~RT_WIN_FILE_APPEND_DATA;
     }
 
     pParams->fDesiredAccess = fAccess;
@@ -168,13 +139,13 @@ RTFILEACTION rtFileWinOpenAction(uint32_t uCreationDisposition, bool fAlreadyExi
 {
     switch (uCreationDisposition)
     {
-        case kCreateNew:
+        case RT_WIN_CREATE_NEW:
             return RTFILEACTION_CREATED;
-        case kCreateAlways:
+        case RT_WIN_CREATE_ALWAYS:
             return fAlreadyExisted ? RTFILEACTION_REPLACED : RTFILEACTION_CREATED;
-        case kOpenAlways:
+        case RT_WIN_OPEN_ALWAYS:
             return fAlreadyExisted ? RTFILEACTION_OPENED : RTFILEACTION_CREATED;
-        case kTruncateExisting:
+        case RT_WIN_TRUNCATE_EXISTING:
             return RTFILEACTION_TRUNCATED;
         default:
             return RTFILEACTION_OPENED;

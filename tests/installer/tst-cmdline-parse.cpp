@@ -4,6 +4,7 @@
 #include "QovoStub.h"
 #include "QovoStubMessages.h"
 
+#include <pryx/err.h>
 #include <pryx/getopt.h>
 #include <pryx/path.h>
 #include <pryx/strformat.h>
@@ -74,13 +75,17 @@ int RTGetOptReportError(int ch, const RTOPTVALUE *)
 
 namespace {
 
+// The result of a command line after which the run goes on.
+constexpr int kGoesOn = -1;
+
 struct Parsed
 {
-    int rcExit;
+    int rcExit;   // kGoesOn, or the exit code the parser ends the run with
     RunSettings settings;
     std::vector<Shown> shown;
 };
 
+// The one place that calls the parser.
 Parsed Parse(std::vector<std::string> args)
 {
     g_shown.clear();
@@ -91,7 +96,8 @@ Parsed Parse(std::vector<std::string> args)
     argv.push_back(nullptr);
     static RunSettings s_Settings;
     Parsed p;
-    p.rcExit = ParseCommandLine((int)args.size(), argv.data(), &s_Settings);
+    int const rc = ParseCommandLine((int)args.size(), argv.data(), &s_Settings);
+    p.rcExit = rc == -1 ? kGoesOn : rc;
     p.settings = s_Settings;
     p.shown = g_shown;
     return p;
@@ -116,7 +122,7 @@ class MsiParameters : public testing::TestWithParam<ParamCase> {};
 TEST_P(MsiParameters, Accumulate)
 {
     Parsed p = Parse(GetParam().args);
-    ASSERT_EQ(p.rcExit, -1) << (p.shown.empty() ? "" : p.shown[0].text);
+    ASSERT_EQ(p.rcExit, kGoesOn) << (p.shown.empty() ? "" : p.shown[0].text);
     EXPECT_STREQ(p.settings.msiParameters, GetParam().pszParameters);
     EXPECT_TRUE(p.shown.empty());
 }
@@ -142,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, Defaults)
 {
     Parsed p = Parse({});
-    EXPECT_EQ(p.rcExit, -1);
+    EXPECT_EQ(p.rcExit, kGoesOn);
     EXPECT_FALSE(p.settings.extractOnly);
     EXPECT_TRUE(p.settings.installCertificate);
     EXPECT_FALSE(p.settings.enableLogging);
@@ -157,7 +163,7 @@ TEST(CommandLine, FlagsInEveryForm)
 {
     Parsed p = Parse({ "-x", "/silent", "-no-silent-cert", "/logging", "--ignore-reboot", "-v", "/verbose",
                        "--no-install-timestamp-ca", "--force-install-timestamp-ca" });
-    ASSERT_EQ(p.rcExit, -1);
+    ASSERT_EQ(p.rcExit, kGoesOn);
     EXPECT_TRUE(p.settings.extractOnly);
     EXPECT_TRUE(p.settings.silent);
     EXPECT_FALSE(p.settings.installCertificate);
@@ -170,12 +176,12 @@ TEST(CommandLine, FlagsInEveryForm)
 TEST(CommandLine, PathsAreMadeAbsoluteAndLaterOnesWin)
 {
     Parsed p = Parse({ "--path", "first", "-path", "second", "--msi-log-file", "log.txt" });
-    ASSERT_EQ(p.rcExit, -1);
+    ASSERT_EQ(p.rcExit, kGoesOn);
     EXPECT_EQ(p.settings.extractionDir, Abs("second"));
     EXPECT_EQ(p.settings.msiLogFile, Abs("log.txt"));
 
     p = Parse({ "--path", "somewhere", "/path", "", "-msilogfile", "x", "--msi-log-file", "" });
-    ASSERT_EQ(p.rcExit, -1);
+    ASSERT_EQ(p.rcExit, kGoesOn);
     EXPECT_STREQ(p.settings.extractionDir, "") << "an empty value resets the setting";
     EXPECT_STREQ(p.settings.msiLogFile, "");
 }
@@ -242,7 +248,7 @@ TEST(CommandLine, ParametersUpTo4095Characters)
 {
     std::string fill(4095, 'a');
     Parsed p = Parse({ "--msiparams", fill });
-    EXPECT_EQ(p.rcExit, -1);
+    EXPECT_EQ(p.rcExit, kGoesOn);
     EXPECT_EQ(std::string(p.settings.msiParameters), fill);
 
     p = Parse({ "--msiparams", fill + "b" });
@@ -255,12 +261,181 @@ TEST(CommandLine, ParametersUpTo4095Characters)
     EXPECT_EQ(p.rcExit, 2);
 
     p = Parse({ "--msiparams", std::string(4090, 'a'), "--msi-prop", "B", "1" });
-    EXPECT_EQ(p.rcExit, -1);
+    EXPECT_EQ(p.rcExit, kGoesOn);
     EXPECT_EQ(std::string(p.settings.msiParameters), std::string(4090, 'a') + " B=1");
 
     p = Parse({ "--msiparams", std::string(4090, 'a'), "--msi-prop", "B", "\"a b\"" });
     EXPECT_EQ(p.rcExit, 2) << "a quoted value that does not fit";
     EXPECT_EQ(std::string(p.settings.msiParameters), std::string(4090, 'a')) << "no partial property is left";
 }
+
+// Every setting, one per line, so that a difference names its field.
+std::string Describe(RunSettings const &s)
+{
+    return "silent=" + std::to_string(s.silent) + "\nverbosity=" + std::to_string(s.verbosity)
+         + "\nextractOnly=" + std::to_string(s.extractOnly) + "\ninstallCertificate="
+         + std::to_string(s.installCertificate) + "\nenableLogging=" + std::to_string(s.enableLogging)
+         + "\nignoreReboot=" + std::to_string(s.ignoreReboot) + "\nextractionDir=" + s.extractionDir
+         + "\nmsiLogFile=" + s.msiLogFile + "\nmsiParameters=" + s.msiParameters + "\n";
+}
+
+// What a command line without options gives.
+RunSettings DefaultSettings()
+{
+    RunSettings s;
+    __builtin_memset(&s, 0, sizeof(s));
+    s.installCertificate = true;
+    return s;
+}
+
+void SetString(char *pszDst, size_t cbDst, std::string const &str)
+{
+    ASSERT_EQ(RTStrCopySized(pszDst, cbDst, str.c_str()), SUCCESS);
+}
+
+// One accepted form of an option, alone on the command line: the settings it
+// changes from the defaults (nothing else may change), or the exit code and
+// the start of the text it shows.
+struct FormCase
+{
+    std::vector<std::string> args;
+    void (*pfnChange)(RunSettings *pExpected);   // null: nothing changes
+    int rcExit = kGoesOn;
+    const char *pszShownStart = nullptr;
+};
+
+void PrintTo(FormCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+void SetExtractOnly(RunSettings *p) { p->extractOnly = true; }
+void SetSilent(RunSettings *p) { p->silent = true; }
+void ClearCertificate(RunSettings *p) { p->installCertificate = false; }
+void SetLogging(RunSettings *p) { p->enableLogging = true; }
+void SetLogFile(RunSettings *p) { SetString(p->msiLogFile, sizeof(p->msiLogFile), Abs("the.log")); }
+void SetPath(RunSettings *p) { SetString(p->extractionDir, sizeof(p->extractionDir), Abs("there")); }
+void SetParams(RunSettings *p) { SetString(p->msiParameters, sizeof(p->msiParameters), "A=1"); }
+void SetProperty(RunSettings *p) { SetString(p->msiParameters, sizeof(p->msiParameters), "NAME=v"); }
+void SetReinstall(RunSettings *p)
+{
+    SetString(p->msiParameters, sizeof(p->msiParameters), "REINSTALLMODE=vomus REINSTALL=ALL");
+}
+void SetIgnoreReboot(RunSettings *p) { p->ignoreReboot = true; }
+void SetVerbose(RunSettings *p) { p->verbosity = 1; }
+
+const char kVersionText[] = "Version: 7.1.4r1234";
+const char kHelpStart[] = "-- Qovolane Installer v7.1.4r1234 --\n";
+
+class OptionForm : public testing::TestWithParam<FormCase> {};
+
+TEST_P(OptionForm, SetsItsOwnSettingAndNothingElse)
+{
+    FormCase const &c = GetParam();
+    RunSettings expected = DefaultSettings();
+    if (c.pfnChange)
+        c.pfnChange(&expected);
+    Parsed p = Parse(c.args);
+    EXPECT_EQ(p.rcExit, c.rcExit);
+    if (c.pszShownStart)
+    {
+        ASSERT_EQ(p.shown.size(), 1u);
+        EXPECT_EQ(p.shown[0].kind, "info");
+        EXPECT_EQ(p.shown[0].text.rfind(c.pszShownStart, 0), 0u) << p.shown[0].text;
+        return;   // the settings of a run that ends here do not matter
+    }
+    EXPECT_TRUE(p.shown.empty()) << p.shown[0].text;
+    EXPECT_EQ(Describe(p.settings), Describe(expected));
+}
+
+// Every entry of the option table and every one-letter form it gives.
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, OptionForm,
+    testing::Values(
+        FormCase{ { "--extract" }, SetExtractOnly }, FormCase{ { "-extract" }, SetExtractOnly },
+        FormCase{ { "/extract" }, SetExtractOnly }, FormCase{ { "-x" }, SetExtractOnly },
+        FormCase{ { "--silent" }, SetSilent }, FormCase{ { "-silent" }, SetSilent },
+        FormCase{ { "/silent" }, SetSilent }, FormCase{ { "-s" }, SetSilent },
+        FormCase{ { "--no-silent-cert" }, ClearCertificate }, FormCase{ { "-no-silent-cert" }, ClearCertificate },
+        FormCase{ { "/no-silent-cert" }, ClearCertificate }, FormCase{ { "-c" }, ClearCertificate },
+        FormCase{ { "--no-install-timestamp-ca" }, nullptr }, FormCase{ { "-t" }, nullptr },
+        FormCase{ { "--force-install-timestamp-ca" }, nullptr }, FormCase{ { "-T" }, nullptr },
+        FormCase{ { "--logging" }, SetLogging }, FormCase{ { "-logging" }, SetLogging },
+        FormCase{ { "/logging" }, SetLogging }, FormCase{ { "-l" }, SetLogging },
+        FormCase{ { "--msi-log-file", "the.log" }, SetLogFile }, FormCase{ { "-msilogfile", "the.log" }, SetLogFile },
+        FormCase{ { "--path", "there" }, SetPath }, FormCase{ { "-path", "there" }, SetPath },
+        FormCase{ { "/path", "there" }, SetPath }, FormCase{ { "-p", "there" }, SetPath },
+        FormCase{ { "--msiparams", "A=1" }, SetParams }, FormCase{ { "-msiparams", "A=1" }, SetParams },
+        FormCase{ { "-m", "A=1" }, SetParams },
+        FormCase{ { "--msi-prop", "NAME", "v" }, SetProperty }, FormCase{ { "-P", "NAME", "v" }, SetProperty },
+        FormCase{ { "--reinstall" }, SetReinstall }, FormCase{ { "-reinstall" }, SetReinstall },
+        FormCase{ { "/reinstall" }, SetReinstall }, FormCase{ { "-f" }, SetReinstall },
+        FormCase{ { "--ignore-reboot" }, SetIgnoreReboot }, FormCase{ { "-r" }, SetIgnoreReboot },
+        FormCase{ { "--verbose" }, SetVerbose }, FormCase{ { "-verbose" }, SetVerbose },
+        FormCase{ { "/verbose" }, SetVerbose }, FormCase{ { "-v" }, SetVerbose },
+        FormCase{ { "--version" }, nullptr, 0, kVersionText }, FormCase{ { "-version" }, nullptr, 0, kVersionText },
+        FormCase{ { "/version" }, nullptr, 0, kVersionText }, FormCase{ { "-V" }, nullptr, 0, kVersionText },
+        FormCase{ { "--help" }, nullptr, 0, kHelpStart }, FormCase{ { "-help" }, nullptr, 0, kHelpStart },
+        FormCase{ { "/help" }, nullptr, 0, kHelpStart }, FormCase{ { "/?" }, nullptr, 0, kHelpStart },
+        FormCase{ { "-h" }, nullptr, 0, kHelpStart }, FormCase{ { "-?" }, nullptr, 0, kHelpStart }));
+
+// The MSI parameter text holds 4095 bytes and its terminator: whatever
+// fills it exactly is taken whole, one byte more is refused.
+struct RoomCase
+{
+    const char *pszName;
+    std::vector<std::string> args;
+    std::string parameters;   // the text when it fits, empty when it must be refused
+};
+
+void PrintTo(RoomCase const &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
+
+const std::string kFill4090(4090, 'a');
+
+class MsiParameterRoom : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(MsiParameterRoom, ExactLimit)
+{
+    RoomCase const &c = GetParam();
+    Parsed p = Parse(c.args);
+    if (!c.parameters.empty())
+    {
+        ASSERT_EQ(p.rcExit, kGoesOn) << (p.shown.empty() ? "" : p.shown[0].text);
+        EXPECT_EQ(std::string(p.settings.msiParameters), c.parameters);
+        EXPECT_EQ(c.parameters.size(), QOVO_MSI_PARAMS_MAX - 1);
+        return;
+    }
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "Out of space for MSI parameters and properties");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MsiParameterRoom,
+    testing::Values(
+        RoomCase{ "PropertyAloneFits", { "--msi-prop", "N", std::string(4093, 'v') }, "N=" + std::string(4093, 'v') },
+        RoomCase{ "PropertyAloneOneOver", { "--msi-prop", "N", std::string(4094, 'v') }, "" },
+        RoomCase{ "PropertyAfterParamsFits", { "--msiparams", kFill4090, "--msi-prop", "B", "12" },
+                  kFill4090 + " B=12" },
+        RoomCase{ "PropertyAfterParamsOneOver", { "--msiparams", std::string(4091, 'a'), "--msi-prop", "B", "12" },
+                  "" },
+        RoomCase{ "QuotedPropertyFits", { "--msiparams", std::string(4087, 'a'), "--msi-prop", "B", "1 2" },
+                  std::string(4087, 'a') + " B=\"1 2\"" },
+        RoomCase{ "QuotedPropertyOneOver", { "--msiparams", std::string(4088, 'a'), "--msi-prop", "B", "1 2" }, "" },
+        RoomCase{ "DoubledQuoteFits", { "--msiparams", std::string(4087, 'a'), "--msi-prop", "B", "\"2" },
+                  std::string(4087, 'a') + " B=\"\"\"2\"" },
+        RoomCase{ "DoubledQuoteOneOver", { "--msiparams", std::string(4088, 'a'), "--msi-prop", "B", "\"2" }, "" },
+        RoomCase{ "ParamsAloneFits", { "--msiparams", std::string(4095, 'a') }, std::string(4095, 'a') },
+        RoomCase{ "ParamsAloneOneOver", { "--msiparams", std::string(4096, 'a') }, "" },
+        RoomCase{ "AppendedParamsFit", { "--msiparams", std::string(4093, 'a'), "b" }, std::string(4093, 'a') + " b" },
+        RoomCase{ "AppendedParamsOneOver", { "--msiparams", std::string(4094, 'a'), "b" }, "" },
+        RoomCase{ "ReinstallFits", { "-m", std::string(4061, 'a'), "--reinstall" },
+                  std::string(4061, 'a') + " REINSTALLMODE=vomus REINSTALL=ALL" },
+        RoomCase{ "ReinstallOneOver", { "-m", std::string(4062, 'a'), "--reinstall" }, "" }),
+    [](testing::TestParamInfo<RoomCase> const &info) { return std::string(info.param.pszName); });
 
 } // namespace

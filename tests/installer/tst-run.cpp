@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,10 +48,15 @@ struct InstallCall
     std::vector<std::string> present;   // what the extraction directory held then
 };
 std::vector<InstallCall> g_installs;
+// Called with the name of every resource looked up, before the lookup: what
+// another program does meanwhile.
+std::function<void(std::string const &)> g_onFindResource;
 
 int TestFindResource(const char *pszName, const void **ppvData, size_t *pcbData)
 {
     *ppvData = nullptr;
+    if (g_onFindResource)
+        g_onFindResource(pszName);
     auto it = g_resources.find(pszName);
     if (it == g_resources.end())
         return ERR_GENERAL_FAILURE;
@@ -139,6 +145,8 @@ protected:
         g_uHost = QOVO_ARCH_AMD64;
         g_installResults.clear();
         g_installs.clear();
+        g_onFindResource = nullptr;
+        extractDir = base + "\\x";
     }
     void TearDown() override
     {
@@ -156,12 +164,13 @@ protected:
         settings.silent = true;
         settings.extractOnly = fExtractOnly;
         settings.ignoreReboot = fIgnoreReboot;
-        RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), (base + "\\x").c_str());
+        RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), extractDir.c_str());
         return RunInstaller(&settings, &g_TestEnvironment);
     }
     std::string ErrText() { return err.Text(); }
     RunSettings settings = {};
     std::string base;
+    std::string extractDir;   // the run's --path
     char szCwd[MAX_PATH] = {};
     ErrCapture err;
 };
@@ -329,5 +338,76 @@ INSTANTIATE_TEST_SUITE_P(
                     TamperCase{ "Shorter", SIZE_MAX, 65536, 0, ERR_MISMATCH, "changed: 65 536, expected 131 072" },
                     TamperCase{ "OtherFileId", SIZE_MAX, 131072, 1, ERR_MISMATCH, "File ID of" }),
     [](testing::TestParamInfo<TamperCase> const &info) { return std::string(info.param.pszName); });
+
+bool Exists(std::string const &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveTree(std::string const &path)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            std::string const name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + "\\" + name);
+            else
+                DeleteFileA((path + "\\" + name).c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+// A --path that exists before the run is the user's: an install empties it
+// of what it extracted and leaves the directory.
+TEST_F(Run, ExistingEmptyPathIsKeptAfterAnInstall)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.cab" } });
+    ASSERT_TRUE(CreateDirectoryA(extractDir.c_str(), nullptr));
+    ASSERT_EQ(RunOnce(), 0) << ErrText();
+    EXPECT_EQ(g_installs.size(), 1u);
+    EXPECT_TRUE(Exists(extractDir)) << "the run removed a directory it did not create";
+    EXPECT_TRUE(ListDir(extractDir).empty());
+    RemoveDirectoryA(extractDir.c_str());
+}
+
+// The path is checked again after the last package: when another directory
+// was put in its place during the extraction of a later package (its parent
+// moved away and the same path built anew, before the later package's file
+// is created, so that this file is written and proven in the new one),
+// nothing is installed.
+TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
+    std::string const parent = base + "\\parent";
+    std::string const moved = base + "\\moved";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    extractDir = parent + "\\x";
+    bool fFirstWritten = false, fSwapped = false;
+    // The first lookup once the first package's bytes were taken belongs to
+    // the second package.
+    g_onFindResource = [&](std::string const &name) {
+        if (name == "BIN_00")
+            fFirstWritten = true;
+        else if (fFirstWritten && !fSwapped)
+            fSwapped = MoveFileExA(parent.c_str(), moved.c_str(), 0) && CreateDirectoryA(parent.c_str(), nullptr)
+                    && CreateDirectoryA(extractDir.c_str(), nullptr);
+    };
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_TRUE(fSwapped) << GetLastError();
+    EXPECT_TRUE(g_installs.empty());
+    std::string const text = ErrText();
+    EXPECT_NE(text.find("Extraction path '" + extractDir + "' was replaced: file ID 0x"), std::string::npos) << text;
+    SetCurrentDirectoryA(szCwd);
+    RemoveTree(parent);
+    RemoveTree(moved);
+}
 
 } // namespace

@@ -221,7 +221,9 @@ int RefConvertFromWinError(uint32_t uNativeCode)
     return ERR_UNRESOLVED_ERROR;
 }
 
-// The former RTErrConvertFromNtStatus, word for word.
+// RTErrConvertFromNtStatus as a switch. The wait results STATUS_ABANDONED_WAIT_0
+// (0x80) and STATUS_TIMEOUT (0x102) are not in it: the event wait maps those
+// itself.
 int RefConvertFromNtStatus(int32_t rcNt)
 {
     uint32_t const uStatus = (uint32_t)rcNt;
@@ -233,11 +235,9 @@ int RefConvertFromNtStatus(int32_t rcNt)
     switch (uStatus)
     {
         case 0x00000000: return SUCCESS;
-        case 0x00000080: return ERR_SEM_OWNER_DIED;      // STATUS_ABANDONED_WAIT_0
         case 0x000000c0:                                 // STATUS_USER_APC
         case 0x00000101:                                 // STATUS_ALERTED
             return ERR_INTERRUPTED;
-        case 0x00000102: return ERR_TIMEOUT;             // STATUS_TIMEOUT
         case 0x80000002:                                 // STATUS_DATATYPE_MISALIGNMENT
         case 0xc0000005:                                 // STATUS_ACCESS_VIOLATION
             return ERR_INVALID_POINTER;

@@ -2,6 +2,9 @@
 #include <pryx/err.h>
 #include <pryx/getopt.h>
 
+// The stub's own option table, which most cases here parse with.
+#include "QovoStubOptions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -37,48 +40,6 @@ private:
     std::vector<std::string> m_store;
     std::vector<char *> m_ptrs;
 };
-
-// The installer's option table, in its order.
-constexpr int kMsiLogFile = 1000;
-const RTOPTDEF g_aInstallerOptions[] = {
-    {"--extract", 'x', RTOPT_REQ_NOTHING},
-    {"-extract", 'x', RTOPT_REQ_NOTHING},
-    {"/extract", 'x', RTOPT_REQ_NOTHING},
-    {"--silent", 's', RTOPT_REQ_NOTHING},
-    {"-silent", 's', RTOPT_REQ_NOTHING},
-    {"/silent", 's', RTOPT_REQ_NOTHING},
-    {"--no-silent-cert", 'c', RTOPT_REQ_NOTHING},
-    {"-no-silent-cert", 'c', RTOPT_REQ_NOTHING},
-    {"/no-silent-cert", 'c', RTOPT_REQ_NOTHING},
-    {"--no-install-timestamp-ca", 't', RTOPT_REQ_NOTHING},
-    {"--force-install-timestamp-ca", 'T', RTOPT_REQ_NOTHING},
-    {"--logging", 'l', RTOPT_REQ_NOTHING},
-    {"-logging", 'l', RTOPT_REQ_NOTHING},
-    {"--msi-log-file", kMsiLogFile, RTOPT_REQ_STRING},
-    {"-msilogfile", kMsiLogFile, RTOPT_REQ_STRING},
-    {"/logging", 'l', RTOPT_REQ_NOTHING},
-    {"--path", 'p', RTOPT_REQ_STRING},
-    {"-path", 'p', RTOPT_REQ_STRING},
-    {"/path", 'p', RTOPT_REQ_STRING},
-    {"--msiparams", 'm', RTOPT_REQ_STRING},
-    {"-msiparams", 'm', RTOPT_REQ_STRING},
-    {"--msi-prop", 'P', RTOPT_REQ_STRING},
-    {"--reinstall", 'f', RTOPT_REQ_NOTHING},
-    {"-reinstall", 'f', RTOPT_REQ_NOTHING},
-    {"/reinstall", 'f', RTOPT_REQ_NOTHING},
-    {"--ignore-reboot", 'r', RTOPT_REQ_NOTHING},
-    {"--verbose", 'v', RTOPT_REQ_NOTHING},
-    {"-verbose", 'v', RTOPT_REQ_NOTHING},
-    {"/verbose", 'v', RTOPT_REQ_NOTHING},
-    {"--version", 'V', RTOPT_REQ_NOTHING},
-    {"-version", 'V', RTOPT_REQ_NOTHING},
-    {"/version", 'V', RTOPT_REQ_NOTHING},
-    {"--help", 'h', RTOPT_REQ_NOTHING},
-    {"-help", 'h', RTOPT_REQ_NOTHING},
-    {"/help", 'h', RTOPT_REQ_NOTHING},
-    {"/?", 'h', RTOPT_REQ_NOTHING},
-};
-static_assert(RT_ELEMENTS(g_aInstallerOptions) == 36);
 
 // One parser result as a comparable value: the result code and the text the
 // caller would use (string value, non-option, culprit), or "" otherwise.
@@ -126,7 +87,7 @@ std::vector<Item> parseAll(Args &args, const RTOPTDEF *paOptions, size_t cOption
 
 std::vector<Item> parseInstaller(Args &args, uint32_t fFlags = 0)
 {
-    return parseAll(args, g_aInstallerOptions, RT_ELEMENTS(g_aInstallerOptions), fFlags);
+    return parseAll(args, g_aQovoOptions, RT_ELEMENTS(g_aQovoOptions), fFlags);
 }
 
 } // namespace
@@ -135,16 +96,16 @@ TEST(GetOptInit, FlagsAndInitialState)
 {
     Args args{"prog", "a"};
     RTOPTSTATE state;
-    EXPECT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 4), ERR_INVALID_PARAMETER);
-    EXPECT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0x80000000u),
+    EXPECT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 4), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0x80000000u),
               ERR_INVALID_PARAMETER);
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1,
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1,
                            RTOPTINIT_FLAGS_OPTS_FIRST | RTOPTINIT_FLAGS_NO_STD_OPTS),
               SUCCESS);
     EXPECT_EQ(state.iNext, 1);
     EXPECT_EQ(state.papszArgs, args.argv());
     EXPECT_EQ(state.cArgs, 2);
-    EXPECT_EQ(state.paOptions, g_aInstallerOptions);
+    EXPECT_EQ(state.paOptions, g_aQovoOptions);
     EXPECT_EQ(state.cOptions, 36u);
     EXPECT_EQ(state.pszNextShort, nullptr);
     EXPECT_EQ(state.pDef, nullptr);
@@ -155,21 +116,21 @@ TEST(GetOptInit, FlagsAndInitialState)
 TEST(GetOptInit, FirstIndexAtOrBeyondTheEndGivesNothing)
 {
     Args args{"prog", "-x"};
-    EXPECT_EQ(parseAll(args, g_aInstallerOptions, 36, 0, 2), (std::vector<Item>{{0, ""}}));
-    EXPECT_EQ(parseAll(args, g_aInstallerOptions, 36, 0, 7), (std::vector<Item>{{0, ""}}));
+    EXPECT_EQ(parseAll(args, g_aQovoOptions, 36, 0, 2), (std::vector<Item>{{0, ""}}));
+    EXPECT_EQ(parseAll(args, g_aQovoOptions, 36, 0, 7), (std::vector<Item>{{0, ""}}));
     Args none{"prog"};
     EXPECT_EQ(parseInstaller(none), (std::vector<Item>{{0, ""}}));
 }
 
 TEST(GetOptInstaller, EveryTableEntryMatchesItsOwnName)
 {
-    for (const RTOPTDEF &def : g_aInstallerOptions)
+    for (const RTOPTDEF &def : g_aQovoOptions)
     {
         SCOPED_TRACE(def.pszLong);
         bool const fValue = (def.fFlags & RTOPT_REQ_MASK) == RTOPT_REQ_STRING;
         Args args = fValue ? Args{"prog", def.pszLong, "val"} : Args{"prog", def.pszLong};
         RTOPTSTATE state;
-        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
         RTOPTVALUE value;
         EXPECT_EQ(RTGetOpt(&state, &value), def.iShort);
         ASSERT_NE(state.pDef, nullptr);
@@ -218,25 +179,25 @@ TEST(GetOptInstaller, ShortFormsAndHelp)
         SCOPED_TRACE(c.pszArg);
         Args args{"prog", c.pszArg};
         RTOPTSTATE state;
-        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
         RTOPTVALUE value;
         EXPECT_EQ(RTGetOpt(&state, &value), c.rc);
         ASSERT_NE(value.pDef, nullptr);
         EXPECT_STREQ(value.pDef->pszLong, c.pszMatchedLong);
         // Only "-?" falls back to the built-ins; everything else is the caller's own entry.
-        EXPECT_GE(value.pDef, &g_aInstallerOptions[0]);
-        EXPECT_LT(value.pDef, &g_aInstallerOptions[36]);
+        EXPECT_GE(value.pDef, &g_aQovoOptions[0]);
+        EXPECT_LT(value.pDef, &g_aQovoOptions[36]);
     }
 
     // "-?" has no entry of its own: the built-in "--help" answers it.
     Args args{"prog", "-?"};
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
     RTOPTVALUE value;
     EXPECT_EQ(RTGetOpt(&state, &value), 'h');
     ASSERT_NE(value.pDef, nullptr);
     EXPECT_STREQ(value.pDef->pszLong, "--help");
-    EXPECT_TRUE(value.pDef < &g_aInstallerOptions[0] || value.pDef >= &g_aInstallerOptions[36]);
+    EXPECT_TRUE(value.pDef < &g_aQovoOptions[0] || value.pDef >= &g_aQovoOptions[36]);
 }
 
 TEST(GetOptInstaller, CaseMattersAndSlashIsPlainText)
@@ -326,8 +287,8 @@ TEST(GetOptInstaller, StringValues)
         {{"prog", "-p"}, {{ERR_GETOPT_REQUIRED_ARGUMENT_MISSING, ""}}},
         // "-pathfoo" is not the long option but the letter p with the value "athfoo".
         {{"prog", "-pathfoo"}, {{'p', "athfoo"}, {0, ""}}},
-        {{"prog", "--msi-log-file", "l.txt"}, {{kMsiLogFile, "l.txt"}, {0, ""}}},
-        {{"prog", "-msilogfile=l.txt"}, {{kMsiLogFile, "l.txt"}, {0, ""}}},
+        {{"prog", "--msi-log-file", "l.txt"}, {{QOVO_OPT_MSI_LOG_FILE, "l.txt"}, {0, ""}}},
+        {{"prog", "-msilogfile=l.txt"}, {{QOVO_OPT_MSI_LOG_FILE, "l.txt"}, {0, ""}}},
         {{"prog", "--msiparams", "A=\"b c\"", "B=1"}, {{'m', "A=\"b c\""}, {INF_GETOPT_NOT_OPTION, "B=1"}, {0, ""}}},
         {{"prog", "-m", "X"}, {{'m', "X"}, {0, ""}}},
     };
@@ -346,7 +307,7 @@ TEST(GetOptInstaller, FullCommandLineInOrder)
               "--force-install-timestamp-ca", "-verbose", "/verbose", "--logging", "/no-silent-cert"};
     EXPECT_EQ(parseInstaller(args),
               (std::vector<Item>{{'s', ""}, {'x', ""}, {'m', "A=1"}, {INF_GETOPT_NOT_OPTION, "B=2"}, {'p', "C:\\t"},
-                                 {'f', ""}, {kMsiLogFile, "C:\\l.txt"}, {'r', ""}, {'t', ""}, {'T', ""}, {'v', ""},
+                                 {'f', ""}, {QOVO_OPT_MSI_LOG_FILE, "C:\\l.txt"}, {'r', ""}, {'t', ""}, {'T', ""}, {'v', ""},
                                  {'v', ""}, {'l', ""}, {'c', ""}, {0, ""}}));
     // Without OPTS_FIRST nothing is reordered.
     EXPECT_EQ(args.order()[4], "A=1");
@@ -382,7 +343,7 @@ TEST(GetOptInstaller, MsiPropTakesASecondValue)
         Args args(c.args);
         SCOPED_TRACE(testing::PrintToString(args.order()));
         RTOPTSTATE state;
-        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
         RTOPTVALUE value;
         ASSERT_EQ(RTGetOpt(&state, &value), 'P');
         EXPECT_STREQ(value.psz, c.pszName);
@@ -397,7 +358,7 @@ TEST(GetOptInstaller, MsiPropTakesASecondValue)
     // The value argument is consumed: parsing goes on behind it.
     Args args{"prog", "--msi-prop", "A", "1", "-s"};
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
     RTOPTVALUE value;
     ASSERT_EQ(RTGetOpt(&state, &value), 'P');
     ASSERT_EQ(RTGetOptNextValue(&state, &value, RTOPT_REQ_STRING), SUCCESS);
@@ -461,7 +422,7 @@ TEST(GetOpt, UnicodeDashes)
         Args args{"prog", longPath.c_str(), "d", longMixed.c_str(), "l", slashed.c_str(), shortGroup.c_str(),
                   help.c_str()};
         EXPECT_EQ(parseInstaller(args), (std::vector<Item>{{'p', "d"},
-                                                           {kMsiLogFile, "l"},
+                                                           {QOVO_OPT_MSI_LOG_FILE, "l"},
                                                            {'c', ""},
                                                            {'x', ""},
                                                            {'s', ""},
@@ -520,7 +481,7 @@ TEST(GetOpt, InvalidUtf8InAnArgument)
     {
         Args args{"prog", c.pszArg};
         RTOPTSTATE state;
-        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+        ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
         RTOPTVALUE value;
         EXPECT_EQ(RTGetOpt(&state, &value), c.rc);
         EXPECT_EQ(value.pDef, nullptr);
@@ -580,7 +541,7 @@ TEST(GetOpt, OptsFirstWithNextValue)
 {
     Args args{"prog", "a", "--msi-prop", "N", "V", "b", "-s"};
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, RTOPTINIT_FLAGS_OPTS_FIRST),
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, RTOPTINIT_FLAGS_OPTS_FIRST),
               SUCCESS);
     RTOPTVALUE value;
     ASSERT_EQ(RTGetOpt(&state, &value), 'P');
@@ -597,7 +558,7 @@ TEST(GetOpt, OptsFirstWithNextValue)
 
     // With only held-back non-options left there is no second value.
     Args missing{"prog", "a", "--msi-prop", "N"};
-    ASSERT_EQ(RTGetOptInit(&state, missing.count(), missing.argv(), g_aInstallerOptions, 36, 1,
+    ASSERT_EQ(RTGetOptInit(&state, missing.count(), missing.argv(), g_aQovoOptions, 36, 1,
                            RTOPTINIT_FLAGS_OPTS_FIRST),
               SUCCESS);
     ASSERT_EQ(RTGetOpt(&state, &value), 'P');
@@ -672,18 +633,18 @@ TEST(GetOpt, UnionAndStateAfterEachCall)
 {
     Args args{"prog", "-x", "--path", "d", "a", "-q"};
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
     RTOPTVALUE value;
     memset(&value, 0xa5, sizeof(value));
 
     EXPECT_EQ(RTGetOpt(&state, &value), 'x');
-    EXPECT_EQ(value.pDef, &g_aInstallerOptions[0]);
-    EXPECT_EQ(state.pDef, &g_aInstallerOptions[0]);
+    EXPECT_EQ(value.pDef, &g_aQovoOptions[0]);
+    EXPECT_EQ(state.pDef, &g_aQovoOptions[0]);
     EXPECT_EQ(value.PairU64.uSecond, 0u) << "the whole union is cleared";
 
     EXPECT_EQ(RTGetOpt(&state, &value), 'p');
     EXPECT_EQ(value.psz, args.argv()[3]) << "values point into the vector";
-    EXPECT_EQ(state.pDef, &g_aInstallerOptions[16]);
+    EXPECT_EQ(state.pDef, &g_aQovoOptions[16]);
 
     EXPECT_EQ(RTGetOpt(&state, &value), INF_GETOPT_NOT_OPTION);
     EXPECT_EQ(value.psz, args.argv()[4]);
@@ -698,10 +659,10 @@ TEST(GetOpt, MissingValueKeepsTheDefinition)
 {
     Args args{"prog", "--msi-log-file"};
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aInstallerOptions, 36, 1, 0), SUCCESS);
+    ASSERT_EQ(RTGetOptInit(&state, args.count(), args.argv(), g_aQovoOptions, 36, 1, 0), SUCCESS);
     RTOPTVALUE value;
     EXPECT_EQ(RTGetOpt(&state, &value), ERR_GETOPT_REQUIRED_ARGUMENT_MISSING);
-    EXPECT_EQ(value.pDef, &g_aInstallerOptions[13]);
+    EXPECT_EQ(value.pDef, &g_aQovoOptions[13]);
     EXPECT_EQ(state.pDef, nullptr);
 }
 
@@ -1267,6 +1228,68 @@ TEST(GetOpt, CaseInsensitiveNames)
     }
 }
 
+// Folding covers exactly A-Z and a-z: the first and last letters match in
+// either case, the characters just outside the letters ('@' and '[' beside
+// the capitals, '`' and '{' beside the small letters, each 0x20 apart from
+// the other) match only themselves.
+TEST(GetOpt, CaseInsensitiveNamesAtTheEdgesOfTheAlphabet)
+{
+    static const RTOPTDEF s_aTable[] = {
+        {"--Zap", 'z', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--ant", 'a', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x@y", '1', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x[y", '2', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x`y", '3', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x{y", '4', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    };
+    struct
+    {
+        const char *pszArg;
+        int rc;
+    } const s_aCases[] = {
+        {"--Zap", 'z'},
+        {"--zAP", 'z'},
+        {"--ZAP", 'z'},
+        {"--zap", 'z'},
+        {"--ant", 'a'},
+        {"--ANT", 'a'},
+        {"--Ant", 'a'},
+        {"--x@y", '1'},
+        {"--X@Y", '1'},
+        {"--x[y", '2'},
+        {"--x`y", '3'},
+        {"--x{y", '4'},
+        {"--[ap", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--{ap", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--@nt", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--`nt", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--Zaq", ERR_GETOPT_UNKNOWN_OPTION},
+        {"--ans", ERR_GETOPT_UNKNOWN_OPTION},
+    };
+    static const RTOPTDEF s_aOutside[] = {
+        {"--x@y", '1', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+        {"--x[y", '2', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    };
+    for (const auto &c : s_aCases)
+    {
+        SCOPED_TRACE(c.pszArg);
+        Args args{"prog", c.pszArg};
+        std::vector<Item> items = parseAll(args, s_aTable, RT_ELEMENTS(s_aTable));
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0].rc, c.rc);
+    }
+    // Each character just outside the letters against its partner 0x20 away,
+    // with only one of the two in the table.
+    for (const char *pszArg : {"--x`y", "--x{y"})
+    {
+        SCOPED_TRACE(pszArg);
+        Args args{"prog", pszArg};
+        std::vector<Item> items = parseAll(args, s_aOutside, RT_ELEMENTS(s_aOutside));
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0], (Item{ERR_GETOPT_UNKNOWN_OPTION, pszArg}));
+    }
+}
+
 TEST(GetOptNextValue, FlagsTypesAndErrors)
 {
     static const RTOPTDEF s_Def = {"--pair", 'p', RTOPT_REQ_STRING};
@@ -1366,7 +1389,7 @@ TEST(GetOptInstaller, SplitCommandLineThenParse)
     EXPECT_STREQ(papszArgv[0], "C:\\Program Files\\Qovo\\setup.exe");
 
     RTOPTSTATE state;
-    ASSERT_EQ(RTGetOptInit(&state, cArgs, papszArgv, g_aInstallerOptions, 36, 1, 0), SUCCESS);
+    ASSERT_EQ(RTGetOptInit(&state, cArgs, papszArgv, g_aQovoOptions, 36, 1, 0), SUCCESS);
     RTOPTVALUE value;
     EXPECT_EQ(RTGetOpt(&state, &value), 's');
     ASSERT_EQ(RTGetOpt(&state, &value), 'P');
@@ -1408,7 +1431,7 @@ TEST(GetOpt, ReorderingKeepsEveryArgument)
 
         uint32_t const fFlags = iRound & 1 ? RTOPTINIT_FLAGS_OPTS_FIRST : 0;
         RTOPTSTATE state;
-        ASSERT_EQ(RTGetOptInit(&state, (int)ptrs.size(), ptrs.data(), g_aInstallerOptions, 36, 1, fFlags), SUCCESS);
+        ASSERT_EQ(RTGetOptInit(&state, (int)ptrs.size(), ptrs.data(), g_aQovoOptions, 36, 1, fFlags), SUCCESS);
         int rc = 1;
         int cCalls = 0;
         std::vector<const char *> nonOptions;

@@ -8,6 +8,7 @@
 #include <pryx/thread.h>
 #include <pryx/time.h>
 
+#include "internal/sem.h"
 #include "internal/thread.h"
 #include <pryx/win.h>
 #include "tst-win.h"
@@ -329,6 +330,46 @@ TEST(SemEvent, AlertsInterruptOnlyNoResumeWaits)
 
     EXPECT_EQ(RTSemEventDestroy(Args.hEvent), SUCCESS);
     EXPECT_EQ(RTSemEventMultiDestroy(Args.hEventMulti), SUCCESS);
+}
+
+namespace {
+
+// Takes the mutex handed in and ends without releasing it.
+int MutexAbandoner(RTTHREAD, void *pvUser)
+{
+    return WaitForSingleObject((HANDLE)pvUser, INFINITE) == WAIT_OBJECT_0 ? SUCCESS : ERR_GENERAL_FAILURE;
+}
+
+int NativeWait(HANDLE h)
+{
+    uint32_t const uMagic = RTSEMEVENT_MAGIC;
+    return rtSemNativeEventWait((RTSEMNATIVEEVENT)h, &uMagic, RTSEMEVENT_MAGIC,
+                                RTSEMWAIT_F_RELATIVE | RTSEMWAIT_F_MILLISECS | RTSEMWAIT_F_RESUME, 10,
+                                RTTHREADSTATE_EVENT);
+}
+
+} // namespace
+
+// The wait maps the system wait's own results; one it cannot have on an
+// event (here: a handle that is no event any more) is an internal error,
+// not whatever that status converts to elsewhere.
+TEST(SemNativeWait, EachResultOfTheSystemWait)
+{
+    HANDLE hEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(hEvent, nullptr);
+    EXPECT_EQ(NativeWait(hEvent), ERR_TIMEOUT);
+    ASSERT_TRUE(SetEvent(hEvent));
+    EXPECT_EQ(NativeWait(hEvent), SUCCESS);
+
+    HANDLE hMutex = CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_NE(hMutex, nullptr);
+    ASSERT_EQ(JoinThread(StartThread(MutexAbandoner, hMutex)), SUCCESS);
+    EXPECT_EQ(NativeWait(hMutex), ERR_SEM_OWNER_DIED);
+    EXPECT_TRUE(ReleaseMutex(hMutex));
+    EXPECT_TRUE(CloseHandle(hMutex));
+
+    EXPECT_TRUE(CloseHandle(hEvent));
+    EXPECT_EQ(NativeWait(hEvent), ERR_INTERNAL_ERROR_4);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
+#include "QovoStubOptions.h"
 
 #include <pryx/err.h>
 #include <pryx/getopt.h>
@@ -10,48 +11,6 @@
 #include <pryx/string.h>
 
 namespace {
-
-constexpr int kOptMsiLogFile = 1000;
-
-constexpr RTOPTDEF g_aOptions[] = {
-    { "--extract", 'x', RTOPT_REQ_NOTHING },
-    { "-extract", 'x', RTOPT_REQ_NOTHING },
-    { "/extract", 'x', RTOPT_REQ_NOTHING },
-    { "--silent", 's', RTOPT_REQ_NOTHING },
-    { "-silent", 's', RTOPT_REQ_NOTHING },
-    { "/silent", 's', RTOPT_REQ_NOTHING },
-    { "--no-silent-cert", 'c', RTOPT_REQ_NOTHING },
-    { "-no-silent-cert", 'c', RTOPT_REQ_NOTHING },
-    { "/no-silent-cert", 'c', RTOPT_REQ_NOTHING },
-    { "--no-install-timestamp-ca", 't', RTOPT_REQ_NOTHING },
-    { "--force-install-timestamp-ca", 'T', RTOPT_REQ_NOTHING },
-    { "--logging", 'l', RTOPT_REQ_NOTHING },
-    { "-logging", 'l', RTOPT_REQ_NOTHING },
-    { "--msi-log-file", kOptMsiLogFile, RTOPT_REQ_STRING },
-    { "-msilogfile", kOptMsiLogFile, RTOPT_REQ_STRING },
-    { "/logging", 'l', RTOPT_REQ_NOTHING },
-    { "--path", 'p', RTOPT_REQ_STRING },
-    { "-path", 'p', RTOPT_REQ_STRING },
-    { "/path", 'p', RTOPT_REQ_STRING },
-    { "--msiparams", 'm', RTOPT_REQ_STRING },
-    { "-msiparams", 'm', RTOPT_REQ_STRING },
-    { "--msi-prop", 'P', RTOPT_REQ_STRING },
-    { "--reinstall", 'f', RTOPT_REQ_NOTHING },
-    { "-reinstall", 'f', RTOPT_REQ_NOTHING },
-    { "/reinstall", 'f', RTOPT_REQ_NOTHING },
-    { "--ignore-reboot", 'r', RTOPT_REQ_NOTHING },
-    { "--verbose", 'v', RTOPT_REQ_NOTHING },
-    { "-verbose", 'v', RTOPT_REQ_NOTHING },
-    { "/verbose", 'v', RTOPT_REQ_NOTHING },
-    { "--version", 'V', RTOPT_REQ_NOTHING },
-    { "-version", 'V', RTOPT_REQ_NOTHING },
-    { "/version", 'V', RTOPT_REQ_NOTHING },
-    { "--help", 'h', RTOPT_REQ_NOTHING },
-    { "-help", 'h', RTOPT_REQ_NOTHING },
-    { "/help", 'h', RTOPT_REQ_NOTHING },
-    { "/?", 'h', RTOPT_REQ_NOTHING },
-};
-static_assert(RT_ELEMENTS(g_aOptions) == 36);
 
 constexpr char g_szHelp[] =
     "-- %s v%u.%u.%ur%u --\n"
@@ -209,7 +168,7 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
     pSettings->installCertificate = true;
 
     RTOPTSTATE State;
-    int rc = RTGetOptInit(&State, argc, argv, g_aOptions, RT_ELEMENTS(g_aOptions), 1, 0);
+    int rc = RTGetOptInit(&State, argc, argv, g_aQovoOptions, g_cQovoOptions, 1, 0);
     if (RT_FAILURE(rc))
         return ShowError("RTGetOptInit failed: %Rrc", rc);
 
@@ -226,7 +185,7 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 't':
             case 'T': break;   // accepted for compatibility; nothing to do
             case 'l': pSettings->enableLogging = true; break;
-            case kOptMsiLogFile:
+            case QOVO_OPT_MSI_LOG_FILE:
                 rcExit = SetAbsolutePath(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), ValueUnion.psz,
                                          "MSI log file path is too long (%Rrc)");
                 break;

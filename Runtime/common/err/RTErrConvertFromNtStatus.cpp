@@ -21,10 +21,8 @@ constexpr uint32_t rtErrNtKey(uint32_t uStatus)
 constexpr RTERRCONVPAIR g_aNtStatuses[] =
 {
     {rtErrNtKey(0x00000000), SUCCESS},
-    {rtErrNtKey(0x00000080), ERR_SEM_OWNER_DIED},           // STATUS_ABANDONED_WAIT_0
     {rtErrNtKey(0x000000c0), ERR_INTERRUPTED},              // STATUS_USER_APC
     {rtErrNtKey(0x00000101), ERR_INTERRUPTED},              // STATUS_ALERTED
-    {rtErrNtKey(0x00000102), ERR_TIMEOUT},                  // STATUS_TIMEOUT
     {rtErrNtKey(0x80000002), ERR_INVALID_POINTER},          // STATUS_DATATYPE_MISALIGNMENT
     {rtErrNtKey(0x80000006), ERR_NO_MORE_FILES},            // STATUS_NO_MORE_FILES
     {rtErrNtKey(0x8000001a), ERR_NO_MORE_FILES},            // STATUS_NO_MORE_ENTRIES

@@ -12,6 +12,34 @@
 // Any invalid combination gives ERR_INVALID_PARAMETER and leaves *pfOpen alone.
 int rtFileRecalcAndValidateFlags(uint64_t *pfOpen);
 
+// The numbers of the Windows interface that the open-flag mapping gives, spelled
+// out so that the rules build and are tested without the platform headers;
+// the Windows build checks each against them (r3/win/fileio-win.cpp).
+inline constexpr uint32_t RT_WIN_CREATE_NEW = 1;
+inline constexpr uint32_t RT_WIN_CREATE_ALWAYS = 2;
+inline constexpr uint32_t RT_WIN_OPEN_EXISTING = 3;
+inline constexpr uint32_t RT_WIN_OPEN_ALWAYS = 4;
+inline constexpr uint32_t RT_WIN_TRUNCATE_EXISTING = 5;
+
+inline constexpr uint32_t RT_WIN_FILE_GENERIC_READ = 0x120089;
+inline constexpr uint32_t RT_WIN_FILE_GENERIC_WRITE = 0x120116;
+inline constexpr uint32_t RT_WIN_FILE_WRITE_DATA = 0x2;
+inline constexpr uint32_t RT_WIN_FILE_APPEND_DATA = 0x4;
+inline constexpr uint32_t RT_WIN_GENERIC_WRITE = 0x40000000;
+inline constexpr uint32_t RT_WIN_ATTR_READ = 0x100080;  // SYNCHRONIZE | FILE_READ_ATTRIBUTES
+inline constexpr uint32_t RT_WIN_ATTR_WRITE = 0x100100; // SYNCHRONIZE | FILE_WRITE_ATTRIBUTES
+
+inline constexpr uint32_t RT_WIN_FILE_SHARE_READ = 1;
+inline constexpr uint32_t RT_WIN_FILE_SHARE_WRITE = 2;
+inline constexpr uint32_t RT_WIN_FILE_SHARE_DELETE = 4;
+
+inline constexpr uint32_t RT_WIN_FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr uint32_t RT_WIN_FILE_ATTRIBUTE_TEMPORARY = 0x100;
+inline constexpr uint32_t RT_WIN_FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
+inline constexpr uint32_t RT_WIN_FILE_FLAG_NO_BUFFERING = 0x20000000;
+inline constexpr uint32_t RT_WIN_FILE_FLAG_OVERLAPPED = 0x40000000;
+inline constexpr uint32_t RT_WIN_FILE_FLAG_WRITE_THROUGH = 0x80000000;
+
 // The CreateFileW arguments for a validated flag word, as plain numbers.
 struct RTFILEWINOPEN
 {

@@ -77,7 +77,7 @@ void rtSemNativeEventWakeWaiters(RTSEMNATIVEEVENT hEvent);
 // blocked in enmState. *pu32Magic is re-read after every wake-up: once it is
 // no longer u32Magic the owner was destroyed (ERR_SEM_DESTROYED). Results:
 // SUCCESS (an auto-reset signal is consumed), ERR_TIMEOUT, ERR_INTERRUPTED
-// (only without RTSEMWAIT_F_RESUME), ERR_SEM_DESTROYED, ERR_SEM_OWNER_DIED or
-// the converted system status.
+// (only without RTSEMWAIT_F_RESUME), ERR_SEM_DESTROYED, ERR_SEM_OWNER_DIED, or
+// ERR_INTERNAL_ERROR_4 for any other result of the system's wait.
 int rtSemNativeEventWait(RTSEMNATIVEEVENT hEvent, uint32_t const *pu32Magic, uint32_t u32Magic, uint32_t fFlags,
                          uint64_t uTimeout, RTTHREADSTATE enmState);

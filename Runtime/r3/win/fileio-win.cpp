@@ -6,6 +6,29 @@
 
 static_assert(sizeof(RTFILE) == sizeof(HANDLE), "RTFILE is the native handle");
 
+// The portable open-flag mapping spells these out; they must be the platform's.
+static_assert(RT_WIN_CREATE_NEW == CREATE_NEW);
+static_assert(RT_WIN_CREATE_ALWAYS == CREATE_ALWAYS);
+static_assert(RT_WIN_OPEN_EXISTING == OPEN_EXISTING);
+static_assert(RT_WIN_OPEN_ALWAYS == OPEN_ALWAYS);
+static_assert(RT_WIN_TRUNCATE_EXISTING == TRUNCATE_EXISTING);
+static_assert(RT_WIN_FILE_GENERIC_READ == FILE_GENERIC_READ);
+static_assert(RT_WIN_FILE_GENERIC_WRITE == FILE_GENERIC_WRITE);
+static_assert(RT_WIN_FILE_WRITE_DATA == FILE_WRITE_DATA);
+static_assert(RT_WIN_FILE_APPEND_DATA == FILE_APPEND_DATA);
+static_assert(RT_WIN_GENERIC_WRITE == GENERIC_WRITE);
+static_assert(RT_WIN_ATTR_READ == (SYNCHRONIZE | FILE_READ_ATTRIBUTES));
+static_assert(RT_WIN_ATTR_WRITE == (SYNCHRONIZE | FILE_WRITE_ATTRIBUTES));
+static_assert(RT_WIN_FILE_SHARE_READ == FILE_SHARE_READ);
+static_assert(RT_WIN_FILE_SHARE_WRITE == FILE_SHARE_WRITE);
+static_assert(RT_WIN_FILE_SHARE_DELETE == FILE_SHARE_DELETE);
+static_assert(RT_WIN_FILE_ATTRIBUTE_NORMAL == FILE_ATTRIBUTE_NORMAL);
+static_assert(RT_WIN_FILE_ATTRIBUTE_TEMPORARY == FILE_ATTRIBUTE_TEMPORARY);
+static_assert(RT_WIN_FILE_FLAG_DELETE_ON_CLOSE == FILE_FLAG_DELETE_ON_CLOSE);
+static_assert(RT_WIN_FILE_FLAG_NO_BUFFERING == FILE_FLAG_NO_BUFFERING);
+static_assert(RT_WIN_FILE_FLAG_OVERLAPPED == FILE_FLAG_OVERLAPPED);
+static_assert(RT_WIN_FILE_FLAG_WRITE_THROUGH == FILE_FLAG_WRITE_THROUGH);
+
 namespace
 {
 // ReadFile and WriteFile take 32-bit counts; larger transfers go in pieces.

@@ -17,6 +17,7 @@ namespace {
 constexpr int kNotificationEvent = 0;    // manual reset
 constexpr int kSynchronizationEvent = 1; // auto reset
 constexpr ACCESS_MASK kEventAllAccess = 0x1f0003;
+constexpr NTSTATUS kStatusAlerted = 0x101;   // STATUS_ALERTED, only in <ntstatus.h>
 
 HANDLE rtSemNativeEventHandle(RTSEMNATIVEEVENT hEvent)
 {
@@ -26,6 +27,21 @@ HANDLE rtSemNativeEventHandle(RTSEMNATIVEEVENT hEvent)
 int rtSemNativeEventStatus(NTSTATUS rcNt)
 {
     return NT_SUCCESS(rcNt) ? SUCCESS : RTErrConvertFromNtStatus(rcNt);
+}
+
+// The results a wait on an event can have; anything else (a handle that is no
+// longer an event, say) is a state the semaphore should never be in.
+int rtSemNativeWaitStatus(NTSTATUS rcNt)
+{
+    switch (rcNt)
+    {
+        case STATUS_WAIT_0: return SUCCESS;
+        case STATUS_ABANDONED_WAIT_0: return ERR_SEM_OWNER_DIED;
+        case STATUS_TIMEOUT: return ERR_TIMEOUT;
+        case STATUS_USER_APC:
+        case kStatusAlerted: return ERR_INTERRUPTED;
+        default: return ERR_INTERNAL_ERROR_4;
+    }
 }
 
 } // namespace
@@ -79,9 +95,7 @@ int rtSemNativeEventWait(RTSEMNATIVEEVENT hEvent, uint32_t const *pu32Magic, uin
 
         if (__atomic_load_n(pu32Magic, __ATOMIC_ACQUIRE) != u32Magic)
             return ERR_SEM_DESTROYED;
-        // The wait's own results (signalled, abandoned, timed out, alerted)
-        // convert like every other status.
-        int const rc = RTErrConvertFromNtStatus(rcNt);
+        int const rc = rtSemNativeWaitStatus(rcNt);
         if (rc != ERR_INTERRUPTED || !Time.fResume)
             return rc;
         rtSemWaitTimeUpdate(&Time);

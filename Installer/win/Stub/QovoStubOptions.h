@@ -1,0 +1,50 @@
+// The stub's option table: 36 forms of its options, in the order the parser
+// tries them. The command line parses with it, and the option parser's tests
+// run over it.
+#pragma once
+
+#include <pryx/getopt.h>
+
+// The id of --msi-log-file, which has no one-letter form.
+inline constexpr int QOVO_OPT_MSI_LOG_FILE = 1000;
+
+inline constexpr RTOPTDEF g_aQovoOptions[] = {
+    { "--extract", 'x', RTOPT_REQ_NOTHING },
+    { "-extract", 'x', RTOPT_REQ_NOTHING },
+    { "/extract", 'x', RTOPT_REQ_NOTHING },
+    { "--silent", 's', RTOPT_REQ_NOTHING },
+    { "-silent", 's', RTOPT_REQ_NOTHING },
+    { "/silent", 's', RTOPT_REQ_NOTHING },
+    { "--no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "-no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "/no-silent-cert", 'c', RTOPT_REQ_NOTHING },
+    { "--no-install-timestamp-ca", 't', RTOPT_REQ_NOTHING },
+    { "--force-install-timestamp-ca", 'T', RTOPT_REQ_NOTHING },
+    { "--logging", 'l', RTOPT_REQ_NOTHING },
+    { "-logging", 'l', RTOPT_REQ_NOTHING },
+    { "--msi-log-file", QOVO_OPT_MSI_LOG_FILE, RTOPT_REQ_STRING },
+    { "-msilogfile", QOVO_OPT_MSI_LOG_FILE, RTOPT_REQ_STRING },
+    { "/logging", 'l', RTOPT_REQ_NOTHING },
+    { "--path", 'p', RTOPT_REQ_STRING },
+    { "-path", 'p', RTOPT_REQ_STRING },
+    { "/path", 'p', RTOPT_REQ_STRING },
+    { "--msiparams", 'm', RTOPT_REQ_STRING },
+    { "-msiparams", 'm', RTOPT_REQ_STRING },
+    { "--msi-prop", 'P', RTOPT_REQ_STRING },
+    { "--reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "-reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "/reinstall", 'f', RTOPT_REQ_NOTHING },
+    { "--ignore-reboot", 'r', RTOPT_REQ_NOTHING },
+    { "--verbose", 'v', RTOPT_REQ_NOTHING },
+    { "-verbose", 'v', RTOPT_REQ_NOTHING },
+    { "/verbose", 'v', RTOPT_REQ_NOTHING },
+    { "--version", 'V', RTOPT_REQ_NOTHING },
+    { "-version", 'V', RTOPT_REQ_NOTHING },
+    { "/version", 'V', RTOPT_REQ_NOTHING },
+    { "--help", 'h', RTOPT_REQ_NOTHING },
+    { "-help", 'h', RTOPT_REQ_NOTHING },
+    { "/help", 'h', RTOPT_REQ_NOTHING },
+    { "/?", 'h', RTOPT_REQ_NOTHING },
+};
+inline constexpr size_t g_cQovoOptions = RT_ELEMENTS(g_aQovoOptions);
+static_assert(g_cQovoOptions == 36);
