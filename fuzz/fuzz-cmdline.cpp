@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     argv.push_back(nullptr);
 
     std::unique_ptr<RunSettings> pSettings(new RunSettings);
-    int const rc = ParseCommandLine((int)strs.size(), argv.data(), pSettings.get());
+    RunResult const r = ParseCommandLine((int)strs.size(), argv.data(), pSettings.get());
+    int const rc = r.next == RunResult::GoOn ? -1 : r.exitCode;
+    FUZZ_CHECK(r.next != RunResult::Close);
     FUZZ_CHECK(rc == -1 || rc == 0 || rc == 1 || rc == 2);
     FUZZ_CHECK(IsTerminated(pSettings->extractionDir, sizeof(pSettings->extractionDir)));
     FUZZ_CHECK(IsTerminated(pSettings->msiLogFile, sizeof(pSettings->msiLogFile)));

@@ -17,6 +17,15 @@
 
 namespace {
 
+// The newest record of package iPackage in pList, or null.
+CleanupRecord *FindRecord(CleanupList *pList, uint32_t iPackage)
+{
+    for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
+        if (pRec->packageIndex == iPackage)
+            return pRec;
+    return nullptr;
+}
+
 std::vector<RTMSINTERVAL> g_sleeps;
 
 int RecordSleep(RTMSINTERVAL cMillies)
@@ -37,12 +46,12 @@ protected:
             + testing::UnitTest::GetInstance()->current_test_info()->name();
         CreateDirectoryA(dir.c_str(), nullptr);
         err.Start(dir + ".err.txt");
-        InitCleanupRecords();
+        InitCleanupList(&list);
         g_sleeps.clear();
     }
     void TearDown() override
     {
-        DropCleanupRecords();
+        DropCleanupRecords(&list);
         err.Stop();
         RemoveDirectoryA(dir.c_str());
     }
@@ -53,7 +62,7 @@ protected:
         HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
                                nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
-        CleanupRecord *pRec = AddCleanupRecord(path.c_str(), true);
+        CleanupRecord *pRec = AddCleanupRecord(&list, path.c_str(), true);
         pRec->packageIndex = 7;
         if (fHold)
             pRec->hFile = (RTFILE)h;
@@ -64,6 +73,7 @@ protected:
     std::string dir;
     ErrCapture err;
     bool fSilent = true;
+    CleanupList list;
 };
 
 bool Exists(const std::string &path)
@@ -75,17 +85,17 @@ TEST_F(Cleanup, ClosesAndDeletesNewestFirstInOnePass)
 {
     std::string sub = dir + "\\sub";
     CreateDirectoryA(sub.c_str(), nullptr);
-    CleanupRecord *pDir = AddCleanupRecord(sub.c_str(), false);
+    CleanupRecord *pDir = AddCleanupRecord(&list, sub.c_str(), false);
     ASSERT_NE(pDir, nullptr);
     CleanupRecord *pFile = AddFile("sub\\package.msi");
-    EXPECT_EQ(FindCleanupRecord(7), pFile);
-    EXPECT_EQ(FindCleanupRecord(QOVO_NO_PACKAGE), pDir);
+    EXPECT_EQ(FindRecord(&list, 7), pFile);
+    EXPECT_EQ(FindRecord(&list, QOVO_NO_PACKAGE), pDir);
 
-    EXPECT_EQ(RunCleanupEx(dir.c_str(), RecordSleep), 0);
+    EXPECT_EQ(RunCleanupEx(&list, dir.c_str(), RecordSleep), 0);
     EXPECT_TRUE(g_sleeps.empty());
     EXPECT_FALSE(Exists(sub));
     EXPECT_FALSE(Exists(dir)) << "the package directory is removed at the end";
-    EXPECT_EQ(FindCleanupRecord(7), nullptr);
+    EXPECT_EQ(FindRecord(&list, 7), nullptr);
     CreateDirectoryA(dir.c_str(), nullptr);
 }
 
@@ -98,19 +108,19 @@ TEST_F(Cleanup, FileHeldByAnotherProcessIsRetriedThenReportedOnce)
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hOther, INVALID_HANDLE_VALUE);
 
-    RunCleanupEx(nullptr, RecordSleep);
+    RunCleanupEx(&list, nullptr, RecordSleep);
     EXPECT_EQ(g_sleeps, (std::vector<RTMSINTERVAL>{ 100, 3000, 3000, 3000 }));
     std::string err = ErrText();
     std::string msg = "Failed to delete temporary file '" + path + "': ";
     size_t off = err.find(msg);
     ASSERT_NE(off, std::string::npos) << err;
     EXPECT_EQ(err.find(msg, off + 1), std::string::npos) << "reported more than once";
-    EXPECT_EQ(FindCleanupRecord(7), pRec) << "an undeletable file keeps its record";
+    EXPECT_EQ(FindRecord(&list, 7), pRec) << "an undeletable file keeps its record";
     EXPECT_EQ(pRec->hFile, NIL_RTFILE) << "its handle is closed in the first pass";
 
     CloseHandle(hOther);
     g_sleeps.clear();
-    EXPECT_EQ(RunCleanupEx(nullptr, RecordSleep), 0);
+    EXPECT_EQ(RunCleanupEx(&list, nullptr, RecordSleep), 0);
     EXPECT_FALSE(Exists(path));
 }
 
@@ -120,12 +130,12 @@ TEST_F(Cleanup, DirectoryWithForeignFilesIsGivenUpQuietly)
     CreateDirectoryA(sub.c_str(), nullptr);
     std::string foreign = sub + "\\copied.txt";
     CloseHandle(CreateFileA(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    AddCleanupRecord(sub.c_str(), false);
+    AddCleanupRecord(&list, sub.c_str(), false);
 
-    RunCleanupEx(nullptr, RecordSleep);
+    RunCleanupEx(&list, nullptr, RecordSleep);
     EXPECT_EQ(g_sleeps, (std::vector<RTMSINTERVAL>{ 100, 3000, 3000, 3000 }));
     EXPECT_EQ(ErrText(), "") << "a non-empty directory is given up without a message";
-    EXPECT_EQ(FindCleanupRecord(QOVO_NO_PACKAGE), nullptr);
+    EXPECT_EQ(FindRecord(&list, QOVO_NO_PACKAGE), nullptr);
     EXPECT_TRUE(Exists(foreign));
     DeleteFileA(foreign.c_str());
     RemoveDirectoryA(sub.c_str());
@@ -136,9 +146,9 @@ TEST_F(Cleanup, KeptObjectsAreClosedButStay)
     CleanupRecord *pRec = AddFile("keep.txt");
     pRec->keep = true;
     std::string path = pRec->path;
-    EXPECT_EQ(RunCleanupEx(nullptr, RecordSleep), 0);
+    EXPECT_EQ(RunCleanupEx(&list, nullptr, RecordSleep), 0);
     EXPECT_TRUE(Exists(path));
-    EXPECT_EQ(FindCleanupRecord(7), nullptr);
+    EXPECT_EQ(FindRecord(&list, 7), nullptr);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE) << "the handle was not closed";
     CloseHandle(h);
@@ -149,7 +159,7 @@ TEST_F(Cleanup, VanishedFileCountsAsDeleted)
 {
     CleanupRecord *pRec = AddFile("gone.txt", false);
     DeleteFileA(pRec->path);
-    EXPECT_EQ(RunCleanupEx(nullptr, RecordSleep), 0);
+    EXPECT_EQ(RunCleanupEx(&list, nullptr, RecordSleep), 0);
     EXPECT_TRUE(g_sleeps.empty());
     EXPECT_EQ(ErrText(), "");
 }
@@ -158,7 +168,7 @@ TEST_F(Cleanup, PackageDirectoryThatStaysNonEmptyEndsAfterTheLastPass)
 {
     std::string foreign = dir + "\\QovoInstallLog.txt";
     CloseHandle(CreateFileA(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    EXPECT_LT(RunCleanupEx(dir.c_str(), RecordSleep), 0);
+    EXPECT_LT(RunCleanupEx(&list, dir.c_str(), RecordSleep), 0);
     EXPECT_EQ(g_sleeps, (std::vector<RTMSINTERVAL>{ 100, 3000, 3000, 3000 }))
         << "a log in the directory keeps it for all five passes";
     EXPECT_TRUE(Exists(foreign));

@@ -96,8 +96,8 @@ Parsed Parse(std::vector<std::string> args)
     argv.push_back(nullptr);
     static RunSettings s_Settings;
     Parsed p;
-    int const rc = ParseCommandLine((int)args.size(), argv.data(), &s_Settings);
-    p.rcExit = rc == -1 ? kGoesOn : rc;
+    RunResult const r = ParseCommandLine((int)args.size(), argv.data(), &s_Settings);
+    p.rcExit = r.next == RunResult::GoOn ? kGoesOn : r.exitCode;
     p.settings = s_Settings;
     p.shown = g_shown;
     return p;

@@ -17,6 +17,15 @@
 
 namespace {
 
+// The newest record of package iPackage in pList, or null.
+CleanupRecord *FindRecord(CleanupList *pList, uint32_t iPackage)
+{
+    for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
+        if (pRec->packageIndex == iPackage)
+            return pRec;
+    return nullptr;
+}
+
 bool Exists(const std::string &path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -59,12 +68,12 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
         dir = parent + "\\extract";
         err.Start(base + ".err.txt");
-        InitCleanupRecords();
+        InitCleanupList(&list);
     }
     void TearDown() override
     {
-        RunCleanup(nullptr);
-        DropCleanupRecords();
+        RunCleanup(&list, nullptr);
+        DropCleanupRecords(&list);
         err.Stop();
         RemoveTreeA(base);
     }
@@ -74,13 +83,14 @@ protected:
     {
         RTDIR hDir = NIL_RTDIR;
         EXPECT_EQ(RTDirCreateOpen(&hDir, path.c_str(), 0700, 0), SUCCESS);
-        CleanupRecord *pRec = AddCleanupRecord(path.c_str(), false);
+        CleanupRecord *pRec = AddCleanupRecord(&list, path.c_str(), false);
         pRec->hDir = hDir;
         return pRec;
     }
     std::string base, parent, dir;
     ErrCapture err;
     bool fSilent = true;
+    CleanupList list;
 };
 
 TEST_F(ExtractDir, HeldDirectoryPasses)
@@ -127,12 +137,12 @@ TEST_F(ExtractDir, DiscardRemovesTheFileAndItsRecordAtOnce)
     std::string const file = dir + "\\partial.msi";
     HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CleanupRecord *pRec = AddCleanupRecord(file.c_str(), true);
+    CleanupRecord *pRec = AddCleanupRecord(&list, file.c_str(), true);
     pRec->packageIndex = 3;
     pRec->hFile = (RTFILE)h;
     EXPECT_EQ(DiscardCleanupRecord(pRec), SUCCESS);
     EXPECT_FALSE(Exists(file));
-    EXPECT_EQ(FindCleanupRecord(3), nullptr);
+    EXPECT_EQ(FindRecord(&list, 3), nullptr);
     EXPECT_EQ(ErrText(), "");
 }
 

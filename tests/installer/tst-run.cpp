@@ -378,11 +378,45 @@ TEST_F(Run, ExistingEmptyPathIsKeptAfterAnInstall)
     RemoveDirectoryA(extractDir.c_str());
 }
 
-// The path is checked again after the last package: when another directory
-// was put in its place during the extraction of a later package (its parent
-// moved away and the same path built anew, before the later package's file
-// is created, so that this file is written and proven in the new one),
-// nothing is installed.
+// Moves a directory by a Unix call, which the sharing of Windows handles
+// does not stop (as another client of a file server is not stopped), and
+// waits until it is gone from its old path.
+bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
+{
+    using PFN = char *(CDECL *)(LPCWSTR);
+    auto pfnUnixName = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!pfnUnixName)
+        return false;
+    std::string cmd = "Z:\\bin\\mv";
+    for (std::string const &path : { from, to })
+    {
+        std::wstring const wide(path.begin(), path.end());
+        char *psz = pfnUnixName(wide.c_str());
+        if (!psz)
+            return false;
+        cmd += " \"" + std::string(psz) + "\"";
+        HeapFree(GetProcessHeap(), 0, psz);
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The handle of a Unix process does not tell when it ends.
+    for (int i = 0; i < 500 && GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
+        Sleep(10);
+    return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// The run holds the directories above the extraction directory, so that
+// nobody can rename them; where that does not stop a rename (a file server
+// with other clients), the path is checked again after the last package:
+// when another directory was put in its place during the extraction of a
+// later package (its parent moved away and the same path built anew, before
+// the later package's file is created, so that this file is written and
+// proven in the new one), nothing is installed.
 TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
 {
     SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
@@ -390,17 +424,19 @@ TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
     std::string const moved = base + "\\moved";
     ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
     extractDir = parent + "\\x";
-    bool fFirstWritten = false, fSwapped = false;
-    // The first lookup once the first package's bytes were taken belongs to
-    // the second package.
+    bool fSwapped = false;
+    DWORD dwRenameError = 0;
+    // The second package's bytes are looked up before its file is made.
     g_onFindResource = [&](std::string const &name) {
-        if (name == "BIN_00")
-            fFirstWritten = true;
-        else if (fFirstWritten && !fSwapped)
-            fSwapped = MoveFileExA(parent.c_str(), moved.c_str(), 0) && CreateDirectoryA(parent.c_str(), nullptr)
-                    && CreateDirectoryA(extractDir.c_str(), nullptr);
+        if (name != "BIN_01" || fSwapped)
+            return;
+        if (!MoveFileExA(parent.c_str(), moved.c_str(), 0))
+            dwRenameError = GetLastError();
+        fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
+                && CreateDirectoryA(extractDir.c_str(), nullptr);
     };
     EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_EQ(dwRenameError, (DWORD)ERROR_SHARING_VIOLATION) << "a held parent was renamed by a Windows call";
     EXPECT_TRUE(fSwapped) << GetLastError();
     EXPECT_TRUE(g_installs.empty());
     std::string const text = ErrText();

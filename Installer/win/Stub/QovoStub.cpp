@@ -15,8 +15,8 @@ int main(int argc, char **argv, char **envp)
 
     static RunSettings s_Settings;   // 12 KiB of buffers: too big for the stack
     BindMessageMode(&s_Settings.silent);
-    int rcExit = ParseCommandLine(argc, argv, &s_Settings);
-    if (rcExit != -1)
-        return rcExit;
+    RunResult const Parsed = ParseCommandLine(argc, argv, &s_Settings);
+    if (Parsed.next != RunResult::GoOn)
+        return Parsed.exitCode;
     return RunInstaller(&s_Settings, &g_ProductEnvironment);
 }

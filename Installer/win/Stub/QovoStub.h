@@ -1,11 +1,14 @@
 // The installer's own records and steps, shared by its source files.
 #pragma once
 
+#include <pryx/path.h>
 #include <pryx/types.h>
 
 inline constexpr int QOVO_EXIT_REBOOT_REQUIRED = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
-inline constexpr size_t QOVO_PATH_MAX = 4100;            // bytes of every path buffer
 inline constexpr size_t QOVO_MSI_PARAMS_MAX = 4096;      // bytes of the MSI parameter text
+
+// The allocation tag of every allocation the installer makes.
+inline constexpr char QOVO_TAG[] = "Installer/win/Stub/QovoStub";
 
 // The caption of every message box and window, and the product title of
 // the help text.
@@ -32,16 +35,46 @@ struct RunSettings
     bool installCertificate;                    // cleared by --no-silent-cert
     bool enableLogging;                         // --logging (or a log file name)
     bool ignoreReboot;                          // --ignore-reboot
-    char extractionDir[QOVO_PATH_MAX];          // --path, absolute; empty: a fresh temporary directory
-    char msiLogFile[QOVO_PATH_MAX];             // --msi-log-file, absolute
+    char extractionDir[RTPATH_MAX];          // --path, absolute; empty: a fresh temporary directory
+    char msiLogFile[RTPATH_MAX];             // --msi-log-file, absolute
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
 };
 
-// Fills pSettings from argv (the program's own path in argv[0]). Returns -1
-// when the run is to go on, else the exit code: 0 after help or version,
-// EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser could not
-// start. Every message has been shown when it returns.
-int ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
+// What a step decided: go on with the next step, or end the run with an
+// exit code and the status behind it (SUCCESS when a failure has no status
+// to tell), either through the run's closing steps (clean-up, splash, mutex)
+// or at once, without them.
+struct RunResult
+{
+    enum Next : uint8_t
+    {
+        GoOn,
+        Close,
+        EndNow,
+    };
+    Next next;
+    int exitCode;
+    int status;
+};
+
+inline constexpr RunResult RunGoOn()
+{
+    return { RunResult::GoOn, 0, 0 };
+}
+inline constexpr RunResult RunClose(int exitCode, int status = 0)
+{
+    return { RunResult::Close, exitCode, status };
+}
+inline constexpr RunResult RunEndNow(int exitCode, int status = 0)
+{
+    return { RunResult::EndNow, exitCode, status };
+}
+
+// Fills pSettings from argv (the program's own path in argv[0]). Goes on
+// when the run is to follow; else ends now with the exit code: 0 after help
+// or version, EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser
+// could not start. Every message has been shown when it returns.
+RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
 
 struct RunEnvironment;
 

@@ -1,4 +1,5 @@
 #include "QovoStubCleanup.h"
+#include "QovoStub.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 
@@ -8,9 +9,9 @@
 
 namespace {
 
-// The fixed head of the circular list; pNext of the head is the newest record.
-CleanupRecord g_CleanupHead = { &g_CleanupHead, &g_CleanupHead, QOVO_NO_PACKAGE, false, false, NIL_RTFILE,
-                                NIL_RTDIR, { 0 } };
+constexpr unsigned kLastPass = QOVO_CLEANUP_PASSES - 1;
+constexpr RTMSINTERVAL kFirstWaitMs = 100;
+constexpr RTMSINTERVAL kLaterWaitMs = 3000;
 
 void Unlink(CleanupRecord *pRec)
 {
@@ -64,10 +65,10 @@ bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
     // Files without a record (copied customisation files, a log) keep a
     // directory; it is given up quietly after the last pass.
     if (!pRec->isFile && rc == ERR_DIR_NOT_EMPTY)
-        return iPass >= 4;
+        return iPass >= kLastPass;
     if (IsGone(rc))
         return true;
-    if (iPass >= 4)
+    if (iPass >= kLastPass)
     {
         if (pRec->isFile)
             ShowError("Failed to delete temporary file '%s': %Rrc", pRec->path, rc);
@@ -79,16 +80,16 @@ bool CleanupOne(CleanupRecord *pRec, unsigned iPass)
 
 } // namespace
 
-void InitCleanupRecords()
+void InitCleanupList(CleanupList *pList)
 {
-    g_CleanupHead.pNext = g_CleanupHead.pPrev = &g_CleanupHead;
+    pList->head.pNext = pList->head.pPrev = &pList->head;
+    pList->head.packageIndex = QOVO_NO_PACKAGE;
 }
 
-CleanupRecord *AddCleanupRecord(const char *pszPath, bool isFile)
+CleanupRecord *AddCleanupRecord(CleanupList *pList, const char *pszPath, bool isFile)
 {
     size_t const cchPath = __builtin_strlen(pszPath);
-    auto *pRec = static_cast<CleanupRecord *>(RTMemAllocZTag(sizeof(CleanupRecord) + cchPath,
-                                                             "Installer/win/Stub/QovoStub"));
+    auto *pRec = static_cast<CleanupRecord *>(RTMemAllocZTag(sizeof(CleanupRecord) + cchPath, QOVO_TAG));
     if (!pRec)
     {
         ShowError("Out of memory!");
@@ -100,19 +101,12 @@ CleanupRecord *AddCleanupRecord(const char *pszPath, bool isFile)
     pRec->hDir = NIL_RTDIR;
     __builtin_memcpy(pRec->path, pszPath, cchPath + 1);
 
-    pRec->pNext = g_CleanupHead.pNext;
-    pRec->pPrev = &g_CleanupHead;
-    g_CleanupHead.pNext->pPrev = pRec;
-    g_CleanupHead.pNext = pRec;
+    CleanupRecord *pHead = &pList->head;
+    pRec->pNext = pHead->pNext;
+    pRec->pPrev = pHead;
+    pHead->pNext->pPrev = pRec;
+    pHead->pNext = pRec;
     return pRec;
-}
-
-CleanupRecord *FindCleanupRecord(uint32_t iPackage)
-{
-    for (CleanupRecord *pRec = g_CleanupHead.pNext; pRec != &g_CleanupHead; pRec = pRec->pNext)
-        if (pRec->packageIndex == iPackage)
-            return pRec;
-    return nullptr;
 }
 
 int DiscardCleanupRecord(CleanupRecord *pRec)
@@ -122,42 +116,43 @@ int DiscardCleanupRecord(CleanupRecord *pRec)
     return IsGone(rc) ? SUCCESS : rc;
 }
 
-void DropCleanupRecords()
+void DropCleanupRecords(CleanupList *pList)
 {
-    while (g_CleanupHead.pNext != &g_CleanupHead)
-        Drop(g_CleanupHead.pNext);
+    while (pList->head.pNext != &pList->head)
+        Drop(pList->head.pNext);
 }
 
-void ReleaseCleanupRecords()
+void ReleaseCleanupRecords(CleanupList *pList)
 {
-    while (g_CleanupHead.pNext != &g_CleanupHead)
+    while (pList->head.pNext != &pList->head)
     {
-        CleanupRecord *pRec = g_CleanupHead.pNext;
+        CleanupRecord *pRec = pList->head.pNext;
         pRec->keep = true;
         CloseAndDelete(pRec);
         Drop(pRec);
     }
 }
 
-int RunCleanupEx(const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)
+int RunCleanupEx(CleanupList *pList, const char *pszPkgDir, PFNCLEANUPSLEEP pfnSleep)
 {
+    CleanupRecord *const pHead = &pList->head;
     for (unsigned iPass = 0;; iPass++)
     {
-        for (CleanupRecord *pRec = g_CleanupHead.pNext, *pNext; pRec != &g_CleanupHead; pRec = pNext)
+        for (CleanupRecord *pRec = pHead->pNext, *pNext; pRec != pHead; pRec = pNext)
         {
             pNext = pRec->pNext;
             if (CleanupOne(pRec, iPass))
                 Drop(pRec);
         }
-        if (g_CleanupHead.pNext == &g_CleanupHead || iPass >= 4)
+        if (pHead->pNext == pHead || iPass >= kLastPass)
         {
             if (!pszPkgDir)
                 return SUCCESS;
             int rc = RTDirRemove(pszPkgDir);
-            if (IsGone(rc) || iPass >= 4)
+            if (IsGone(rc) || iPass >= kLastPass)
                 return rc;
         }
-        pfnSleep(iPass == 0 ? 100 : 3000);
+        pfnSleep(iPass == 0 ? kFirstWaitMs : kLaterWaitMs);
     }
 }
 
@@ -170,7 +165,7 @@ int CleanupSleep(RTMSINTERVAL cMillies)
 
 } // namespace
 
-int RunCleanup(const char *pszPkgDir)
+int RunCleanup(CleanupList *pList, const char *pszPkgDir)
 {
-    return RunCleanupEx(pszPkgDir, CleanupSleep);
+    return RunCleanupEx(pList, pszPkgDir, CleanupSleep);
 }

@@ -59,8 +59,8 @@ bool HasBlank(const char *psz)
 }
 
 // Adds text to the MSI parameters: a space before every addition but the
-// first, nothing quoted. Returns -1 to go on, or the syntax-error exit code.
-int AppendMsiParameter(RunSettings *pSettings, const char *pszText)
+// first, nothing quoted. Goes on, or ends with the syntax-error exit code.
+RunResult AppendMsiParameter(RunSettings *pSettings, const char *pszText)
 {
     int rc = SUCCESS;
     if (pSettings->msiParameters[0])
@@ -68,23 +68,23 @@ int AppendMsiParameter(RunSettings *pSettings, const char *pszText)
     if (RT_SUCCESS(rc))
         rc = RTStrAppendSized(pSettings->msiParameters, sizeof(pSettings->msiParameters), pszText);
     if (RT_FAILURE(rc))
-        return ShowSyntaxError("Out of space for MSI parameters and properties");
-    return -1;
+        return RunEndNow(ShowSyntaxError("Out of space for MSI parameters and properties"), rc);
+    return RunGoOn();
 }
 
 // Options that name a path take it absolute; an empty value resets it.
-int SetAbsolutePath(char *pszDst, size_t cbDst, const char *pszValue, const char *pszTooLong)
+RunResult SetAbsolutePath(char *pszDst, size_t cbDst, const char *pszValue, const char *pszTooLong)
 {
     if (!*pszValue)
     {
         pszDst[0] = '\0';
-        return -1;
+        return RunGoOn();
     }
     size_t cb = cbDst;
     int rc = RTPathAbsEx(nullptr, pszValue, 0, pszDst, &cb);
     if (RT_FAILURE(rc))
-        return ShowSyntaxError(pszTooLong, rc);
-    return -1;
+        return RunEndNow(ShowSyntaxError(pszTooLong, rc), rc);
+    return RunGoOn();
 }
 
 // Is a value to be quoted in the Windows Installer's property syntax? A
@@ -119,17 +119,17 @@ ptrdiff_t FormatQuotedProperty(char *pszDst, size_t cbDst, const char *pszSep, c
 }
 
 // --msi-prop NAME VALUE: NAME without blanks, VALUE quoted when it needs it.
-int AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszName)
+RunResult AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszName)
 {
     if (HasBlank(pszName))
-        return ShowSyntaxError("The first argument to --msi-prop must not contain spaces: %s", pszName);
+        return RunEndNow(ShowSyntaxError("The first argument to --msi-prop must not contain spaces: %s", pszName));
 
     RTOPTVALUE ValueUnion;
     int rc = RTGetOptNextValue(pState, &ValueUnion, RTOPT_REQ_STRING);
     if (rc == ERR_GETOPT_REQUIRED_ARGUMENT_MISSING)
-        return ShowSyntaxError("--msi-prop takes two arguments, the 2nd is missing");
+        return RunEndNow(ShowSyntaxError("--msi-prop takes two arguments, the 2nd is missing"), rc);
     if (RT_FAILURE(rc))
-        return ShowSyntaxError("Failed to get 2nd --msi-prop argument: %Rrc", rc);
+        return RunEndNow(ShowSyntaxError("Failed to get 2nd --msi-prop argument: %Rrc", rc), rc);
     const char *pszValue = ValueUnion.psz;
 
     size_t const cchUsed = __builtin_strlen(pSettings->msiParameters);
@@ -142,27 +142,27 @@ int AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszNa
     else
         cch = FormatQuotedProperty(pszEnd, cbFree, pszSep, pszName, pszValue);
     if (cch < 2)
-        return ShowSyntaxError("Out of space for MSI parameters and properties");
-    return -1;
+        return RunEndNow(ShowSyntaxError("Out of space for MSI parameters and properties"), ERR_BUFFER_OVERFLOW);
+    return RunGoOn();
 }
 
 // A syntax error: the parser's own report on the console in silent mode,
 // else a box that points at the help.
-int SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUnion)
+RunResult SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUnion)
 {
     if (pSettings->silent)
-        return RTGetOptReportError(rc, &ValueUnion);
+        return RunEndNow(RTGetOptReportError(rc, &ValueUnion), rc);
     // Both boxes end in the same lines, kept once.
     static constexpr char s_szSeeHelp[] = "Please refer to the command line help by specifying \"-?\"\n"
                                           "to get more information.";
     if (rc == ERR_GETOPT_UNKNOWN_OPTION)
-        return ShowSyntaxError("Unknown option \"%s\"\n%s", ValueUnion.psz, s_szSeeHelp);
-    return ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, s_szSeeHelp);
+        return RunEndNow(ShowSyntaxError("Unknown option \"%s\"\n%s", ValueUnion.psz, s_szSeeHelp), rc);
+    return RunEndNow(ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, s_szSeeHelp), rc);
 }
 
 } // namespace
 
-int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
+RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
 {
     __builtin_memset(pSettings, 0, sizeof(*pSettings));
     pSettings->installCertificate = true;
@@ -170,13 +170,13 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
     RTOPTSTATE State;
     int rc = RTGetOptInit(&State, argc, argv, g_aQovoOptions, g_cQovoOptions, 1, 0);
     if (RT_FAILURE(rc))
-        return ShowError("RTGetOptInit failed: %Rrc", rc);
+        return RunEndNow(ShowError("RTGetOptInit failed: %Rrc", rc), rc);
 
     RTOPTVALUE ValueUnion;
     int ch;
     while ((ch = RTGetOpt(&State, &ValueUnion)) != 0)
     {
-        int rcExit = -1;
+        RunResult Result = RunGoOn();
         switch (ch)
         {
             case 'x': pSettings->extractOnly = true; break;
@@ -186,36 +186,36 @@ int ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 'T': break;   // accepted for compatibility; nothing to do
             case 'l': pSettings->enableLogging = true; break;
             case QOVO_OPT_MSI_LOG_FILE:
-                rcExit = SetAbsolutePath(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), ValueUnion.psz,
+                Result = SetAbsolutePath(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), ValueUnion.psz,
                                          "MSI log file path is too long (%Rrc)");
                 break;
             case 'p':
-                rcExit = SetAbsolutePath(pSettings->extractionDir, sizeof(pSettings->extractionDir), ValueUnion.psz,
+                Result = SetAbsolutePath(pSettings->extractionDir, sizeof(pSettings->extractionDir), ValueUnion.psz,
                                          "Extraction path is too long (%Rrc)");
                 break;
-            case 'm': rcExit = AppendMsiParameter(pSettings, ValueUnion.psz); break;
-            case 'P': rcExit = AddMsiProperty(pSettings, &State, ValueUnion.psz); break;
-            case 'f': rcExit = AppendMsiParameter(pSettings, "REINSTALLMODE=vomus REINSTALL=ALL"); break;
+            case 'm': Result = AppendMsiParameter(pSettings, ValueUnion.psz); break;
+            case 'P': Result = AddMsiProperty(pSettings, &State, ValueUnion.psz); break;
+            case 'f': Result = AppendMsiParameter(pSettings, "REINSTALLMODE=vomus REINSTALL=ALL"); break;
             case 'r': pSettings->ignoreReboot = true; break;
             case 'v': pSettings->verbosity++; break;
             case 'V':
                 ShowInfo("Version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
                          g_uVersionRevision);
-                return RTEXITCODE_SUCCESS;
+                return RunEndNow(RTEXITCODE_SUCCESS);
             case 'h':
                 ShowInfo(g_szHelp, QOVO_TITLE, g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
                          g_uVersionRevision, argv[0], argv[0]);
-                return RTEXITCODE_SUCCESS;
+                return RunEndNow(RTEXITCODE_SUCCESS);
             case INF_GETOPT_NOT_OPTION:
                 if (!pSettings->msiParameters[0])
                     return SyntaxError(pSettings, ch, ValueUnion);
-                rcExit = AppendMsiParameter(pSettings, ValueUnion.psz);
+                Result = AppendMsiParameter(pSettings, ValueUnion.psz);
                 break;
             default:
                 return SyntaxError(pSettings, ch, ValueUnion);
         }
-        if (rcExit != -1)
-            return rcExit;
+        if (Result.next != RunResult::GoOn)
+            return Result;
     }
-    return -1;
+    return RunGoOn();
 }

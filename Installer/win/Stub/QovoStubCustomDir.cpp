@@ -16,15 +16,15 @@
 
 namespace {
 
-// Room for 4100 UTF-16 units, the terminator and the second NUL that ends
-// the shell's list of names.
-constexpr size_t kcwcShellPath = 4102;
+// Room for a path of RTPATH_MAX UTF-16 units, the terminator and the second
+// NUL that ends the shell's list of names.
+constexpr size_t kcwcShellPath = RTPATH_MAX + 2;
 
 int ToShellPath(const char *pszPath, RTUTF16 *pwszBuf)
 {
     PRTUTF16 pwsz = pwszBuf;
     size_t cwc = 0;
-    int rc = RTStrToUtf16Ex(pszPath, RTSTR_MAX, &pwsz, kcwcShellPath - 1, &cwc, "Installer/win/Stub/QovoStub");
+    int rc = RTStrToUtf16Ex(pszPath, RTSTR_MAX, &pwsz, kcwcShellPath - 1, &cwc, QOVO_TAG);
     if (RT_FAILURE(rc))
         return ShowError("RTStrToUtf16Ex failed on '%s': %Rrc", pszPath, rc);
     pwszBuf[cwc + 1] = 0;
@@ -33,9 +33,9 @@ int ToShellPath(const char *pszPath, RTUTF16 *pwszBuf)
 
 } // namespace
 
-int CopyCustomDir(const char *pszDir)
+int CopyCustomDir(CleanupList *pList, const char *pszDir)
 {
-    char szSource[QOVO_PATH_MAX];
+    char szSource[RTPATH_MAX];
     int rc = RTPathExecDir(szSource, sizeof(szSource));
     if (RT_SUCCESS(rc))
         rc = RTPathAppend(szSource, sizeof(szSource), ".custom");
@@ -58,10 +58,10 @@ int CopyCustomDir(const char *pszDir)
     if (r != 0)
         return ShowError("Copying the '.custom' dir failed: %#x", r);
 
-    char *pszCopy = RTPathJoinA(pszDir, ".custom", "Installer/win/Stub/QovoStub");
+    char *pszCopy = RTPathJoinA(pszDir, ".custom", QOVO_TAG);
     if (!pszCopy)
         return ShowError("Out of memory!");
-    CleanupRecord *pRec = AddCleanupRecord(pszCopy, false);
+    CleanupRecord *pRec = AddCleanupRecord(pList, pszCopy, false);
     if (!pRec)
     {
         RTStrRelease(pszCopy);

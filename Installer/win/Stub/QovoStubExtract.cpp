@@ -3,6 +3,7 @@
 #include "QovoStubExtract.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
+#include "QovoStubRunState.h"
 
 #include <pryx/err.h>
 #include <pryx/dir.h>
@@ -46,13 +47,20 @@ int CompareWithResource(RTFILE hFile, const uint8_t *pbResource, size_t cbResour
 
 } // namespace
 
-int ExtractPackage(RunEnvironment const *pEnv, const char *pszResource, const char *pszDestPath, RTFILE hWrite,
-                   unsigned iPackage)
+int ExtractPackage(RunEnvironment const *pEnv, CleanupList *pList, const char *pszResource, const char *pszDestPath,
+                   RTFILE hWrite, unsigned iPackage, CleanupRecord **ppRec)
 {
+    *ppRec = nullptr;
     if (!RT_VALID_PTR(pszResource) || !RT_VALID_PTR(pszDestPath))
         return ERR_INVALID_POINTER;
 
-    int rc;
+    // The bytes first: no file is made for a package that is not there.
+    const void *pvResource = nullptr;
+    size_t cbResource = 0;
+    int rc = pEnv->pfnFindResource(pszResource, &pvResource, &cbResource);
+    if (RT_FAILURE(rc))
+        return PrintErrorStatus(rc, "#%u: Failed to locate resource '%s': %Rrc", iPackage, pszResource, rc);
+
     if (hWrite == NIL_RTFILE)
     {
         rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
@@ -71,17 +79,16 @@ int ExtractPackage(RunEnvironment const *pEnv, const char *pszResource, const ch
             return PrintErrorStatus(rc, "#%u: Failed to create/replace '%s' for writing: %Rrc", iPackage,
                                     pszDestPath, rc);
     }
-    CleanupRecord *pRec = AddCleanupRecord(pszDestPath, true);
+    CleanupRecord *pRec = AddCleanupRecord(pList, pszDestPath, true);
     if (!pRec)
+    {
+        RTFileClose(hWrite);
+        RTFileDelete(pszDestPath);
         return ERR_NO_MEMORY;
+    }
+    *ppRec = pRec;
     pRec->packageIndex = iPackage;
     pRec->hFile = hWrite;
-
-    const void *pvResource = nullptr;
-    size_t cbResource = 0;
-    rc = pEnv->pfnFindResource(pszResource, &pvResource, &cbResource);
-    if (RT_FAILURE(rc))
-        return PrintErrorStatus(rc, "#%u: Failed to locate resource '%s': %Rrc", iPackage, pszResource, rc);
 
     rc = RTFileWrite(hWrite, pvResource, cbResource, nullptr);
     if (RT_FAILURE(rc))
@@ -191,9 +198,9 @@ namespace {
 // target reached by another name). A directory that the user may not open
 // is left unheld; the identity checks still see a change. Returns 0, or 1
 // after the message.
-int HoldParentDirs(const char *pszDir, bool fFinalPaths)
+int HoldParentDirs(CleanupList *pList, const char *pszDir, bool fFinalPaths)
 {
-    char szParent[QOVO_PATH_MAX];
+    char szParent[RTPATH_MAX];
     int rc = RTStrCopySized(szParent, sizeof(szParent), pszDir);
     if (RT_FAILURE(rc))
         return ShowError("Extraction path '%s' is too long: %Rrc", pszDir, rc);
@@ -212,7 +219,7 @@ int HoldParentDirs(const char *pszDir, bool fFinalPaths)
         }
         if (RT_FAILURE(rc))
             return ShowError("Failed to open '%s' above the extraction path: %Rrc", szParent, rc);
-        CleanupRecord *pRec = AddCleanupRecord(szParent, false);
+        CleanupRecord *pRec = AddCleanupRecord(pList, szParent, false);
         if (!pRec)
         {
             RTDirClose(hDir);
@@ -222,7 +229,7 @@ int HoldParentDirs(const char *pszDir, bool fFinalPaths)
         pRec->hDir = hDir;
         if (fFinalPaths)
         {
-            char szFinal[QOVO_PATH_MAX];
+            char szFinal[RTPATH_MAX];
             rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
             if (RT_FAILURE(rc) || RTStrCompare(szFinal, szParent) != 0)
                 return ShowError("Extraction path '%s' changed while it was being held: '%s' is now '%s' (%Rrc)",
@@ -235,7 +242,7 @@ int HoldParentDirs(const char *pszDir, bool fFinalPaths)
 
 } // namespace
 
-int HoldExtractionDir(char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
+int HoldExtractionDir(CleanupList *pList, char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
 {
     *ppDirRecord = nullptr;
     RTDIR hDir = NIL_RTDIR;
@@ -266,11 +273,11 @@ int HoldExtractionDir(char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
     // From here on the run names the directory as the file system does, by
     // a path without links: nobody can re-point a link in the path given
     // to move the packages somewhere else.
-    char szFinal[QOVO_PATH_MAX];
+    char szFinal[RTPATH_MAX];
     rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
     bool const fFinalPaths = rc != ERR_NOT_SUPPORTED;
     if (RT_SUCCESS(rc))
-        rc = RTStrCopySized(pszDir, QOVO_PATH_MAX, szFinal);
+        rc = RTStrCopySized(pszDir, RTPATH_MAX, szFinal);
     if (RT_FAILURE(rc) && fFinalPaths)
     {
         ShowError("Failed to resolve extraction path '%s': %Rrc", pszDir, rc);
@@ -280,7 +287,7 @@ int HoldExtractionDir(char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
         return RTEXITCODE_FAILURE;
     }
 
-    CleanupRecord *pDirRec = AddCleanupRecord(pszDir, false);
+    CleanupRecord *pDirRec = AddCleanupRecord(pList, pszDir, false);
     if (!pDirRec)
     {
         RTDirClose(hDir);
@@ -292,7 +299,7 @@ int HoldExtractionDir(char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
     pDirRec->keep = fKeep;
     *ppDirRecord = pDirRec;
 
-    rc = HoldParentDirs(pszDir, fFinalPaths);
+    rc = HoldParentDirs(pList, pszDir, fFinalPaths);
     if (rc != RTEXITCODE_SUCCESS)
         return rc;
     if (fFinalPaths)
@@ -310,53 +317,54 @@ namespace {
 // Removes what a failed extraction of package iPackage to pszDestPath left,
 // so that no truncated or unproven file stays that looks like a complete
 // package.
-void DiscardFailedPackage(unsigned iPackage, const char *pszDestPath)
+void DiscardFailedPackage(PackageRecord *pPkg, unsigned iPackage, const char *pszDestPath)
 {
-    CleanupRecord *pRec = FindCleanupRecord(iPackage);
-    if (!pRec)
+    if (!pPkg->pFile)
         return;
-    int rc = DiscardCleanupRecord(pRec);
+    int rc = DiscardCleanupRecord(pPkg->pFile);
+    pPkg->pFile = nullptr;
     if (RT_FAILURE(rc))
         PrintError("#%u: The incomplete file '%s' could not be removed: %Rrc", iPackage, pszDestPath, rc);
 }
 
 } // namespace
 
-int ExtractPackages(RunEnvironment const *pEnv, unsigned cPackages, char *pszDir, bool fExtractOnly,
-                    CleanupRecord **ppDirRecord)
+int ExtractPackages(RunState *pState)
 {
+    RunSettings *pSettings = pState->pSettings;
+    char *pszDir = pSettings->extractionDir;
+    bool const fExtractOnly = pSettings->extractOnly;
     int rc = RTEXITCODE_SUCCESS;
-    if (!*ppDirRecord)
-        rc = HoldExtractionDir(pszDir, false, ppDirRecord);
+    if (!pState->pDirRecord)
+        rc = HoldExtractionDir(&pState->cleanup, pszDir, false, &pState->pDirRecord);
     else
-        rc = VerifyExtractionDir(*ppDirRecord);
+        rc = VerifyExtractionDir(pState->pDirRecord);
     if (rc != RTEXITCODE_SUCCESS)
         return rc;
-    CleanupRecord *pDirRec = *ppDirRecord;
     RTPathSetCurrent(pszDir);
 
-    for (unsigned i = 0; i < cPackages; i++)
+    PackageSet *pSet = &pState->packages;
+    for (unsigned i = 0; i < pSet->cPackages; i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
-        if (!pHdr)
-            return RTEXITCODE_FAILURE;
-        if (!fExtractOnly && !PackageFitsHost(pEnv, pHdr))
+        PackageRecord *pPkg = &pSet->aPackages[i];
+        if (!fExtractOnly && !PackageFitsHost(pState->pEnv, pPkg->pHdr))
             continue;
-        char szDestPath[QOVO_PATH_MAX];
-        rc = RTPathJoin(szDestPath, sizeof(szDestPath), pszDir, pHdr->fileName);
+        char szDestPath[RTPATH_MAX];
+        rc = RTPathJoin(szDestPath, sizeof(szDestPath), pszDir, pPkg->pHdr->fileName);
         if (RT_FAILURE(rc))
             return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
-        rc = ExtractPackage(pEnv, pHdr->resourceName, szDestPath, NIL_RTFILE, i);
+        rc = ExtractPackage(pState->pEnv, &pState->cleanup, pPkg->pHdr->resourceName, szDestPath, NIL_RTFILE, i,
+                            &pPkg->pFile);
         if (RT_FAILURE(rc))
         {
             // An extract-only run keeps what it extracted; the cleanup of
             // other runs removes everything anyway.
             if (fExtractOnly)
-                DiscardFailedPackage(i, szDestPath);
-            return ShowError("Error extracting package #%u (%s): %Rrc", i, pHdr->fileName, rc);
+                DiscardFailedPackage(pPkg, i, szDestPath);
+            return ShowError("Error extracting package #%u (%s): %Rrc", i, pPkg->pHdr->fileName, rc);
         }
     }
     // The packages are where the run means them to be only if the path still
     // leads to the directory held since before the first was written.
-    return VerifyExtractionDir(pDirRec);
+    return VerifyExtractionDir(pState->pDirRecord);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
-
 // The settings' silent flag, once bound.
 const bool *g_pfSilent = nullptr;
 
@@ -23,7 +21,7 @@ bool IsSilent()
 void ShowBox(const char *pszText, UINT fType)
 {
     PRTUTF16 pwszText = nullptr;
-    int rc = RTStrToUtf16(pszText, &pwszText, g_szTag);
+    int rc = RTStrToUtf16(pszText, &pwszText, QOVO_TAG);
     if (RT_SUCCESS(rc))
     {
         MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), QOVO_TITLE_W.wsz, fType);
@@ -36,7 +34,7 @@ void ShowBox(const char *pszText, UINT fType)
 int ShowErrorV(const char *pszFormat, va_list va)
 {
     char *pszText = nullptr;
-    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, g_szTag);
+    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, QOVO_TAG);
     if (cch == 0)
     {
         RTStrRelease(pszText);
@@ -85,7 +83,7 @@ void ShowInfo(const char *pszFormat, ...)
     va_list va;
     va_start(va, pszFormat);
     char *pszText = nullptr;
-    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, g_szTag);
+    ptrdiff_t cch = RTStrPrintfAllocV(&pszText, pszFormat, va, QOVO_TAG);
     va_end(va);
     if (cch < 0)
         return;

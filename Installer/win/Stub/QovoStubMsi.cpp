@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
-
 int ShowInstallFailure(UINT uResult)
 {
     DWORD fFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
@@ -61,7 +59,7 @@ int CheckMsiLogFile(const char *pszLogFile)
 {
     if (RTDirExists(pszLogFile))
         return ShowError("The MSI log file '%s' is a directory.", pszLogFile);
-    char szDir[QOVO_PATH_MAX];
+    char szDir[RTPATH_MAX];
     int rc = RTStrCopySized(szDir, sizeof(szDir), pszLogFile);
     if (RT_FAILURE(rc))
         return ShowError("MSI log file path is too long (%Rrc)", rc);
@@ -79,11 +77,11 @@ int MakeMsiTempVariablesAbsolute()
     static const char *const s_apszVars[] = { "TMP", "TEMP" };
     for (const char *pszVar : s_apszVars)
     {
-        char szValue[QOVO_PATH_MAX];
+        char szValue[RTPATH_MAX];
         int rc = RTEnvGetEx(RTENV_DEFAULT, pszVar, szValue, sizeof(szValue), nullptr);
         if (rc == ERR_ENV_VAR_NOT_FOUND || (RT_SUCCESS(rc) && !szValue[0]))
             continue;
-        char szAbs[QOVO_PATH_MAX];
+        char szAbs[RTPATH_MAX];
         if (RT_SUCCESS(rc))
             rc = RTPathAbs(szValue, szAbs, sizeof(szAbs));
         if (RT_FAILURE(rc))
@@ -92,9 +90,9 @@ int MakeMsiTempVariablesAbsolute()
             continue;
         PRTUTF16 pwszName = nullptr;
         PRTUTF16 pwszValue = nullptr;
-        rc = RTStrToUtf16(pszVar, &pwszName, g_szTag);
+        rc = RTStrToUtf16(pszVar, &pwszName, QOVO_TAG);
         if (RT_SUCCESS(rc))
-            rc = RTStrToUtf16(szAbs, &pwszValue, g_szTag);
+            rc = RTStrToUtf16(szAbs, &pwszValue, QOVO_TAG);
         if (RT_SUCCESS(rc) && !SetEnvironmentVariableW(rtWinW(pwszName), rtWinW(pwszValue)))
             rc = RTErrConvertFromWinError(GetLastError());
         RTStrRelease(pwszValue);
@@ -115,7 +113,7 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
     if (pszLogFile)
     {
         PRTUTF16 pwszLog = nullptr;
-        int rc = RTStrToUtf16(pszLogFile, &pwszLog, g_szTag);
+        int rc = RTStrToUtf16(pszLogFile, &pwszLog, QOVO_TAG);
         if (RT_FAILURE(rc))
             return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszLogFile, rc);
         UINT uRc = MsiEnableLogW(INSTALLLOGMODE_VERBOSE, rtWinW(pwszLog), INSTALLLOGATTRIBUTES_FLUSHEACHLINE);
@@ -128,11 +126,11 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
     InitCommonControlsEx(&Icc);
 
     PRTUTF16 pwszPackage = nullptr;
-    int rc = RTStrToUtf16(pszPackagePath, &pwszPackage, g_szTag);
+    int rc = RTStrToUtf16(pszPackagePath, &pwszPackage, QOVO_TAG);
     if (RT_FAILURE(rc))
         return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszPackagePath, rc);
     PRTUTF16 pwszParameters = nullptr;
-    rc = RTStrToUtf16(pszParameters, &pwszParameters, g_szTag);
+    rc = RTStrToUtf16(pszParameters, &pwszParameters, QOVO_TAG);
     if (RT_FAILURE(rc))
     {
         RTStrRelease(pwszPackage);

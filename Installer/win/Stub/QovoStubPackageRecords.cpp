@@ -3,6 +3,8 @@
 #include "QovoStubPackages.h"
 
 #include <pryx/err.h>
+#include <pryx/path.h>
+#include <pryx/string.h>
 
 namespace {
 
@@ -32,4 +34,14 @@ const PackageHeader *CheckPackageHeader(const void *pvData, size_t cbData)
         || !IsTerminatedWithin(pHdr->fileName, sizeof(pHdr->fileName)))
         return nullptr;
     return pHdr;
+}
+
+PackageKind PackageKindOf(const char *pszFileName)
+{
+    const char *pszSuffix = RTPathSuffix(pszFileName);
+    if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".msi") == 0)
+        return QOVO_PACKAGE_MSI;
+    if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".cab") == 0)
+        return QOVO_PACKAGE_CAB;
+    return QOVO_PACKAGE_OTHER;
 }

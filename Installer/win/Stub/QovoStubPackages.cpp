@@ -1,3 +1,4 @@
+#include "QovoStub.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
@@ -13,7 +14,7 @@ int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData)
     if (!pszName)
         return ERR_INVALID_PARAMETER;
     PRTUTF16 pwszName = nullptr;
-    int rc = RTStrToUtf16(pszName, &pwszName, "Installer/win/Stub/QovoStub");
+    int rc = RTStrToUtf16(pszName, &pwszName, QOVO_TAG);
     if (RT_FAILURE(rc))
         return rc;
     HRSRC hRsrc = FindResourceExW(nullptr, RT_RCDATA, rtWinW(pwszName), 0);
@@ -57,4 +58,43 @@ const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPac
 bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr)
 {
     return pHdr->architecture == QOVO_ARCH_ANY || pHdr->architecture == pEnv->pfnHostArchitecture();
+}
+
+int ReadPackageSet(RunEnvironment const *pEnv, PackageSet *pSet)
+{
+    switch (pSet->enmState)
+    {
+        case PackageSet::Unread: break;
+        case PackageSet::Read: return SUCCESS;
+        case PackageSet::BadHeader: return ERR_INVALID_PARAMETER;
+        default: return pSet->rcManifest;
+    }
+    const void *pvManifest = nullptr;
+    size_t cbManifest = 0;
+    int rc = pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest);
+    if (RT_FAILURE(rc))
+    {
+        pSet->enmState = PackageSet::NoManifest;
+        return pSet->rcManifest = rc;
+    }
+    rc = ParsePackageManifest(pvManifest, cbManifest, &pSet->cPackages);
+    if (RT_FAILURE(rc))
+    {
+        pSet->enmState = PackageSet::BadManifest;
+        return pSet->rcManifest = rc;
+    }
+    for (unsigned i = 0; i < pSet->cPackages; i++)
+    {
+        PackageRecord *pPkg = &pSet->aPackages[i];
+        pPkg->pHdr = FindPackageHeader(pEnv, i);
+        if (!pPkg->pHdr)
+        {
+            pSet->enmState = PackageSet::BadHeader;
+            return ERR_INVALID_PARAMETER;
+        }
+        pPkg->enmKind = PackageKindOf(pPkg->pHdr->fileName);
+        pPkg->pFile = nullptr;
+    }
+    pSet->enmState = PackageSet::Read;
+    return SUCCESS;
 }

@@ -58,3 +58,53 @@ bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr);
 // The host's architecture, asked anew on every call (QOVO_ARCH_X86 whenever
 // it cannot tell, after an "error: " line).
 uint32_t GetHostArchitecture();
+
+struct CleanupRecord;
+
+// What the run does with a package, by the suffix of its file name.
+enum PackageKind : uint8_t
+{
+    QOVO_PACKAGE_MSI,     // ".msi": handed to the Windows Installer when it fits the host
+    QOVO_PACKAGE_CAB,     // ".cab": placed beside the packages, for them to read
+    QOVO_PACKAGE_OTHER,   // anything else: refused when its turn to be installed comes
+};
+
+// The kind of the file name pszFileName (".msi" and ".cab" in any case).
+PackageKind PackageKindOf(const char *pszFileName);
+
+// One package of the set: its header (in place), its kind, and once it is
+// extracted the cleanup record that holds its file.
+struct PackageRecord
+{
+    const PackageHeader *pHdr;
+    PackageKind enmKind;
+    CleanupRecord *pFile;
+};
+
+// The manifest's count is one byte.
+inline constexpr unsigned QOVO_PACKAGES_MAX = 255;
+
+// The packages of the executable, read once: the manifest's count and a
+// record per header.
+struct PackageSet
+{
+    enum State : uint8_t
+    {
+        Unread,
+        Read,
+        NoManifest,    // rcManifest: why it was not found
+        BadManifest,   // rcManifest: why it could not be parsed
+        BadHeader,     // a header's error has been shown
+    };
+    State enmState;
+    int rcManifest;
+    unsigned cPackages;
+    PackageRecord aPackages[QOVO_PACKAGES_MAX];
+};
+
+// Reads pEnv's manifest and every header it counts into pSet, once: later
+// calls give the first one's result. Returns SUCCESS; a manifest that is
+// missing or malformed gives its status with nothing shown (the caller
+// says which, in its place of the run); a header that is missing or
+// malformed gives ERR_INVALID_PARAMETER after its error box.
+int ReadPackageSet(RunEnvironment const *pEnv, PackageSet *pSet);

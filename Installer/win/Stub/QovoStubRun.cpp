@@ -10,6 +10,7 @@
 #include "QovoStubMsi.h"
 #include "QovoStubPackages.h"
 #include "QovoStubPathNames.h"
+#include "QovoStubRunState.h"
 #include "QovoStubSplash.h"
 
 #include <pryx/dir.h>
@@ -71,41 +72,53 @@ int InstallCertificates()
     return RTEXITCODE_SUCCESS;
 }
 
+// What the run does with an extracted package of each kind, in the order of
+// PackageKind. Returns 0, 3010 or 1 (after the message).
+typedef int (*PFNHANDLEPACKAGE)(RunState *pState, PackageRecord const *pPkg);
+
+int HandleMsi(RunState *pState, PackageRecord const *pPkg)
+{
+    // The path handed over comes from the held file, checked right before.
+    char szHeld[RTPATH_MAX];
+    if (VerifyHeldPackage(pPkg->pFile, pState->pDirRecord, szHeld, sizeof(szHeld)) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    RunSettings const *pSettings = pState->pSettings;
+    return pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
+                                       pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
+}
+
+int HandleCab(RunState *, PackageRecord const *)
+{
+    return RTEXITCODE_SUCCESS;   // read by the packages beside it
+}
+
+int HandleOther(RunState *, PackageRecord const *pPkg)
+{
+    return ShowError("Internal error: Do not know how to handle file '%s' (%s).", pPkg->pHdr->fileName,
+                     pPkg->pFile->path);
+}
+
+constexpr PFNHANDLEPACKAGE g_apfnHandlePackage[] = { HandleMsi, HandleCab, HandleOther };
+static_assert(RT_ELEMENTS(g_apfnHandlePackage) == QOVO_PACKAGE_OTHER + 1);
+
 // One Windows Installer call per fitting package; a 3010 is kept through
 // later successes and replaced by a later failure, which ends the loop.
-int InstallPackages(RunSettings const *pSettings, RunEnvironment const *pEnv, unsigned cPackages,
-                    const CleanupRecord *pDirRecord)
+int InstallPackages(RunState *pState)
 {
     int rc = RTEXITCODE_SUCCESS;
-    for (unsigned i = 0; i < cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
+    PackageSet const *pSet = &pState->packages;
+    for (unsigned i = 0; i < pSet->cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
-        if (!pHdr)
-        {
-            rc = RTEXITCODE_FAILURE;
+        PackageRecord const *pPkg = &pSet->aPackages[i];
+        if (!PackageFitsHost(pState->pEnv, pPkg->pHdr))
             continue;
-        }
-        if (!PackageFitsHost(pEnv, pHdr))
-            continue;
-
         int r;
-        CleanupRecord *pRec = FindCleanupRecord(i);
-        if (!pRec)
+        if (!pPkg->pFile)
             r = PrintErrorFailure("Package #%u not found in cleanup records", i);
         else
         {
-            RTPathToDosSlashes(pRec->path, false);
-            const char *pszSuffix = RTPathSuffix(pRec->path);
-            char szHeld[QOVO_PATH_MAX];
-            if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".msi") == 0)
-                r = VerifyHeldPackage(pRec, pDirRecord, szHeld, sizeof(szHeld)) != RTEXITCODE_SUCCESS
-                  ? RTEXITCODE_FAILURE
-                  : pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
-                                        pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
-            else if (pszSuffix && RTStrCaseCompareAscii(pszSuffix, ".cab") == 0)
-                r = RTEXITCODE_SUCCESS;   // read by the packages beside it
-            else
-                r = ShowError("Internal error: Do not know how to handle file '%s' (%s).", pHdr->fileName, pRec->path);
+            RTPathToDosSlashes(pPkg->pFile->path, false);
+            r = g_apfnHandlePackage[pPkg->enmKind](pState, pPkg);
         }
         if (r != RTEXITCODE_SUCCESS)
             rc = r;
@@ -125,69 +138,68 @@ int BuildLogInDir(RunSettings *pSettings)
     return RTEXITCODE_SUCCESS;
 }
 
-// Manifest, extraction and, unless only extracting, the customisation
-// directory, the certificate and the packages, then the cleanup.
-int ExtractAndInstall(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash,
-                      CleanupRecord *pDirRecord, bool fLogInDir)
+// Extraction and, unless only extracting, the customisation directory, the
+// certificate and the packages, then the cleanup. Returns the exit code.
+int ExtractAndInstall(RunState *pState)
 {
-    const void *pvManifest = nullptr;
-    size_t cbManifest = 0;
-    int rcStatus = pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest);
-    if (RT_FAILURE(rcStatus))
+    RunSettings *pSettings = pState->pSettings;
+    int rcStatus = ReadPackageSet(pState->pEnv, &pState->packages);
+    if (pState->packages.enmState == PackageSet::NoManifest)
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
-    unsigned cPackages = 0;
-    rcStatus = ParsePackageManifest(pvManifest, cbManifest, &cPackages);
-    if (RT_FAILURE(rcStatus))
+    if (pState->packages.enmState == PackageSet::BadManifest)
         return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
+    if (RT_FAILURE(rcStatus))
+        return RTEXITCODE_FAILURE;   // the header's error has been shown
 
-    int rc = ExtractPackages(pEnv, cPackages, pSettings->extractionDir, pSettings->extractOnly, &pDirRecord);
+    int rc = ExtractPackages(pState);
     // A --path directory is held, and so named without links, only now.
-    if (rc == RTEXITCODE_SUCCESS && fLogInDir)
+    if (rc == RTEXITCODE_SUCCESS && pState->fLogInDir)
         rc = BuildLogInDir(pSettings);
     if (rc == RTEXITCODE_SUCCESS)
     {
-        StopSplash(*ppSplash);
-        *ppSplash = nullptr;
+        StopSplash(pState->pSplash);
+        pState->pSplash = nullptr;
         if (pSettings->extractOnly)
         {
             ShowInfo("Files were extracted to: %s", pSettings->extractionDir);
-            ReleaseCleanupRecords();
+            ReleaseCleanupRecords(&pState->cleanup);
             return RTEXITCODE_SUCCESS;
         }
-        rc = CopyCustomDir(pSettings->extractionDir);
+        rc = CopyCustomDir(&pState->cleanup, pSettings->extractionDir);
         if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
             rc = InstallCertificates();
         if (rc == RTEXITCODE_SUCCESS)
-            rc = InstallPackages(pSettings, pEnv, cPackages, pDirRecord);
+            rc = InstallPackages(pState);
     }
     else if (pSettings->extractOnly)
     {
-        ReleaseCleanupRecords();
+        ReleaseCleanupRecords(&pState->cleanup);
         return rc;
     }
 
     RTPathSetCurrent("..");
+    CleanupRecord const *pDirRecord = pState->pDirRecord;
     bool const fRemoveDir = !pSettings->enableLogging && pDirRecord && !pDirRecord->keep;
-    RunCleanup(fRemoveDir ? pSettings->extractionDir : nullptr);
-    DropCleanupRecords();
+    RunCleanup(&pState->cleanup, fRemoveDir ? pSettings->extractionDir : nullptr);
+    DropCleanupRecords(&pState->cleanup);
     return rc;
 }
 
-// The temporary directory, absolute, into pszDir (QOVO_PATH_MAX bytes); a
+// The temporary directory, absolute, into pszDir (RTPATH_MAX bytes); a
 // relative one would change its meaning when extraction changes into the
 // extraction directory. Returns 0, or 1 after the message.
 int FindTempDir(char *pszDir)
 {
-    int rc = RTPathTempDir(pszDir, QOVO_PATH_MAX);
+    int rc = RTPathTempDir(pszDir, RTPATH_MAX);
     if (RT_FAILURE(rc))
         return ShowError("Failed to find temporary directory: %Rrc", rc);
     if (!pszDir[0])
         return ShowError("Failed to find temporary directory: the variable that names it (PRYX_TMPDIR, TMP, TEMP "
                          "or USERPROFILE, the first one set) is empty");
-    char szAbs[QOVO_PATH_MAX];
+    char szAbs[RTPATH_MAX];
     rc = RTPathAbs(pszDir, szAbs, sizeof(szAbs));
     if (RT_SUCCESS(rc))
-        rc = RTStrCopySized(pszDir, QOVO_PATH_MAX, szAbs);
+        rc = RTStrCopySized(pszDir, RTPATH_MAX, szAbs);
     if (RT_FAILURE(rc))
         return ShowError("Failed to find temporary directory: %Rrc", rc);
     return RTEXITCODE_SUCCESS;
@@ -196,10 +208,11 @@ int FindTempDir(char *pszDir)
 // What the Windows Installer cannot take, found before anything is created:
 // a log file in a missing directory or that is a directory, relative TMP
 // and TEMP (made absolute here), and a package path that would be too long
-// (pszDir may still be the temporary name's template, which is as long as
-// the name). Returns 0, or 1 after the message.
-int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pEnv, const char *pszDir)
+// (the extraction directory may still be the temporary name's template,
+// which is as long as the name). Returns 0, or 1 after the message.
+int CheckBeforeExtracting(RunState *pState)
 {
+    RunSettings const *pSettings = pState->pSettings;
     if (pSettings->extractOnly)
         return RTEXITCODE_SUCCESS;
     if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
@@ -207,22 +220,18 @@ int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pE
     if (MakeMsiTempVariablesAbsolute() != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
 
-    const void *pvManifest = nullptr;
-    size_t cbManifest = 0;
-    unsigned cPackages = 0;
-    if (   RT_FAILURE(pEnv->pfnFindResource("MANIFEST", &pvManifest, &cbManifest))
-        || RT_FAILURE(ParsePackageManifest(pvManifest, cbManifest, &cPackages)))
-        return RTEXITCODE_SUCCESS;   // reported where the manifest is read
-    for (unsigned i = 0; i < cPackages; i++)
+    PackageSet *pSet = &pState->packages;
+    if (RT_FAILURE(ReadPackageSet(pState->pEnv, pSet)))
+        // A manifest's trouble is told where the run reads it; a header's
+        // has been shown.
+        return pSet->enmState == PackageSet::BadHeader ? RTEXITCODE_FAILURE : RTEXITCODE_SUCCESS;
+    for (unsigned i = 0; i < pSet->cPackages; i++)
     {
-        const PackageHeader *pHdr = FindPackageHeader(pEnv, i);
-        if (!pHdr)
-            return RTEXITCODE_FAILURE;
-        const char *pszSuffix = RTPathSuffix(pHdr->fileName);
-        if (!PackageFitsHost(pEnv, pHdr) || !pszSuffix || RTStrCaseCompareAscii(pszSuffix, ".msi") != 0)
+        PackageRecord const *pPkg = &pSet->aPackages[i];
+        if (pPkg->enmKind != QOVO_PACKAGE_MSI || !PackageFitsHost(pState->pEnv, pPkg->pHdr))
             continue;
-        char szPath[QOVO_PATH_MAX];
-        int rc = RTPathJoin(szPath, sizeof(szPath), pszDir, pHdr->fileName);
+        char szPath[RTPATH_MAX];
+        int rc = RTPathJoin(szPath, sizeof(szPath), pSettings->extractionDir, pPkg->pHdr->fileName);
         if (RT_FAILURE(rc))
             return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
         RTPathToDosSlashes(szPath, false);
@@ -232,62 +241,61 @@ int CheckBeforeExtracting(RunSettings const *pSettings, RunEnvironment const *pE
     return RTEXITCODE_SUCCESS;
 }
 
-// The run once the mutex is held and the splash screen runs. Returns the
-// exit code, negated for the failures that end the run at once (no
-// temporary directory, a package or log the Windows Installer cannot take,
-// no console, no log name): those skip the closing steps, the splash thread
-// included.
-int RunWithGuard(RunSettings *pSettings, RunEnvironment const *pEnv, SplashScreen **ppSplash)
+// The run once the mutex is held and the splash screen runs. The failures
+// before anything is extracted (no temporary directory, a path or log the
+// Windows Installer cannot take, no console, no log name) end the run now,
+// skipping the closing steps, the splash thread included.
+RunResult RunWithGuard(RunState *pState)
 {
-    InitCleanupRecords();
-
-    CleanupRecord *pDirRecord = nullptr;
+    RunSettings *pSettings = pState->pSettings;
     bool const fNewTempDir = !pSettings->extractionDir[0] && !pSettings->extractOnly;
     if (!pSettings->extractionDir[0])
     {
         if (FindTempDir(pSettings->extractionDir) != RTEXITCODE_SUCCESS)
-            return -RTEXITCODE_FAILURE;
+            return RunEndNow(RTEXITCODE_FAILURE);
         if (fNewTempDir)
         {
             int rc = RTPathAppend(pSettings->extractionDir, sizeof(pSettings->extractionDir),
                                   "XXXXXXXXXXXXXXXXXXXXXXXX");
             if (RT_FAILURE(rc))
-                return -ShowError("Failed to create extraction path: %Rrc", rc);
+                return RunEndNow(ShowError("Failed to create extraction path: %Rrc", rc), rc);
         }
     }
     size_t cchName = 0;
     if (const char *pchName = FindUnplainPathName(pSettings->extractionDir, &cchName))
-        return -ShowError("Extraction path '%s' refused: Windows would not take its part '%.*s' as it stands (a "
-                          "device name, a final dot or space, or a control character).",
-                          pSettings->extractionDir, (int)cchName, pchName);
-    if (CheckBeforeExtracting(pSettings, pEnv, pSettings->extractionDir) != RTEXITCODE_SUCCESS)
-        return -RTEXITCODE_FAILURE;
+        return RunEndNow(ShowError("Extraction path '%s' refused: Windows would not take its part '%.*s' as it "
+                                   "stands (a device name, a final dot or space, or a control character).",
+                                   pSettings->extractionDir, (int)cchName, pchName));
+    if (CheckBeforeExtracting(pState) != RTEXITCODE_SUCCESS)
+        return RunEndNow(RTEXITCODE_FAILURE);
     // Held from its creation on, so that nobody can put another directory in
     // its place.
-    if (fNewTempDir && HoldExtractionDir(pSettings->extractionDir, true, &pDirRecord) != RTEXITCODE_SUCCESS)
+    if (fNewTempDir
+        && HoldExtractionDir(&pState->cleanup, pSettings->extractionDir, true, &pState->pDirRecord)
+               != RTEXITCODE_SUCCESS)
     {
-        RunCleanup(nullptr);
-        DropCleanupRecords();
-        return -RTEXITCODE_FAILURE;
+        RunCleanup(&pState->cleanup, nullptr);
+        DropCleanupRecords(&pState->cleanup);
+        return RunEndNow(RTEXITCODE_FAILURE);
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
 
     if (pSettings->verbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
-        return -RTEXITCODE_FAILURE;
+        return RunEndNow(RTEXITCODE_FAILURE);
 
     if (!pSettings->enableLogging && pSettings->msiLogFile[0])
         pSettings->enableLogging = true;
-    bool const fLogInDir = pSettings->enableLogging && !pSettings->msiLogFile[0];
-    if (fLogInDir && BuildLogInDir(pSettings) != RTEXITCODE_SUCCESS)
-        return -RTEXITCODE_FAILURE;
+    pState->fLogInDir = pSettings->enableLogging && !pSettings->msiLogFile[0];
+    if (pState->fLogInDir && BuildLogInDir(pSettings) != RTEXITCODE_SUCCESS)
+        return RunEndNow(RTEXITCODE_FAILURE);
 
-    uint32_t const uArch = pEnv->pfnHostArchitecture();
+    uint32_t const uArch = pState->pEnv->pfnHostArchitecture();
     if (pSettings->verbosity)
         PrintSummary(pSettings, uArch);
     if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
-        return ShowError("32-bit Windows hosts are not supported by this Qovolane release.");
+        return RunClose(ShowError("32-bit Windows hosts are not supported by this Qovolane release."));
 
-    return ExtractAndInstall(pSettings, pEnv, ppSplash, pDirRecord, fLogInDir);
+    return RunClose(ExtractAndInstall(pState));
 }
 
 } // namespace
@@ -302,24 +310,30 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
         return ShowError("Another installer is already running");
     }
 
-    SplashScreen *pSplash = pSettings->silent ? nullptr : StartSplash();
-    int rc = RunWithGuard(pSettings, pEnv, &pSplash);
-    if (rc < 0)
+    RunState State;
+    __builtin_memset(&State, 0, sizeof(State));
+    State.pSettings = pSettings;
+    State.pEnv = pEnv;
+    InitCleanupList(&State.cleanup);
+    State.pSplash = pSettings->silent ? nullptr : StartSplash();
+
+    RunResult const Result = RunWithGuard(&State);
+    if (Result.next == RunResult::EndNow)
     {
         // The early failures end the process with the splash thread still
         // running and without the guard's clean-up.
         if (hMutex)
             CloseHandle(hMutex);
-        return -rc;
+        return Result.exitCode;
     }
 
     if (pSettings->verbosity)
         FreeConsole();
-    if (pSplash)
-        StopSplash(pSplash);
+    if (State.pSplash)
+        StopSplash(State.pSplash);
     if (hMutex)
         CloseHandle(hMutex);
-    if (rc == QOVO_EXIT_REBOOT_REQUIRED && pSettings->ignoreReboot)
-        rc = RTEXITCODE_SUCCESS;
-    return rc;
+    if (Result.exitCode == QOVO_EXIT_REBOOT_REQUIRED && pSettings->ignoreReboot)
+        return RTEXITCODE_SUCCESS;
+    return Result.exitCode;
 }

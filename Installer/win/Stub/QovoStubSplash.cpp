@@ -40,7 +40,6 @@ struct SplashScreen
 
 namespace {
 
-constexpr char g_szTag[] = "Installer/win/Stub/QovoStub";
 constexpr char g_szClassName[] = "QovoSplashScreenClass";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerMs = 50;
@@ -267,7 +266,7 @@ int SplashThread(RTTHREAD hThreadSelf, void *pvUser)
 
 SplashScreen *StartSplash()
 {
-    auto *pSplash = static_cast<SplashScreen *>(RTMemAllocZTag(sizeof(SplashScreen), g_szTag));
+    auto *pSplash = static_cast<SplashScreen *>(RTMemAllocZTag(sizeof(SplashScreen), QOVO_TAG));
     if (!pSplash)
         return nullptr;
     pSplash->module = GetModuleHandleA(nullptr);

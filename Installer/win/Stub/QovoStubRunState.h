@@ -1,0 +1,21 @@
+// Everything one run holds between the single-instance mutex and the exit
+// code, in one record that the run sequence hands to each of its steps.
+#pragma once
+
+#include "QovoStub.h"
+#include "QovoStubCleanup.h"
+#include "QovoStubPackages.h"
+
+struct RunEnvironment;
+struct SplashScreen;
+
+struct RunState
+{
+    RunSettings *pSettings;         // the command line's, rewritten where the run makes paths absolute
+    RunEnvironment const *pEnv;     // resources, host and Windows Installer
+    PackageSet packages;            // read once, before extracting
+    CleanupList cleanup;            // what the run created, newest first
+    CleanupRecord *pDirRecord;      // the held extraction directory, once there is one
+    SplashScreen *pSplash;          // null when there is none or it has stopped
+    bool fLogInDir;                 // the Windows Installer log goes into the extraction directory
+};
