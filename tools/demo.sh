@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The main job: build QovoStub.exe around the demo product, install the demo
-# silently under Wine, and show that Windows now has it.
+# silently under Wine, and show that Windows now has it. The last line names
+# the stub it built.
+#
+#   tools/demo.sh     (BUILD_DIR: the build trees, default build/ here)
+case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+here=$PWD
 export BUILD_DIR=${BUILD_DIR:-$top/build}
 build=$BUILD_DIR/win-i686
 cd "$top"
@@ -38,5 +43,6 @@ printf '== exit code %d after %.1f s\n' "$rc" "$(echo "$(date +%s.%N) - $start" 
 echo "== what the Windows Installer knows about the demo product"
 query | grep -E 'DisplayName|DisplayVersion|Publisher|InstallLocation' || echo "   (not installed)"
 echo "== installed files"
-ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/" | sed 1d
+ls -l "$WINEPREFIX/drive_c/Program Files/Qovolane Demo/" 2>/dev/null | sed 1d || echo "   (none)"
+echo "== the stub it built: $(realpath --relative-base="$here" "$stub")"
 exit $rc

@@ -7,6 +7,7 @@
 #
 #   tools/fuzz.sh [seconds] [target...]     (default 60 s, every target)
 #   FUZZ_PARALLEL=n   targets run at once (default 8)
+case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}/fuzz

@@ -1,4 +1,11 @@
-# Shared by the scripts that build and run the Windows tests (source it).
+# Shared by the scripts that build and run the Windows tests: source it from
+# bash, then call its functions.
+#
+#   . tools/lib-wine-env.sh
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  sed -n '/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"
+  case ${1:-} in -h | --help) exit 0 ;; *) exit 2 ;; esac
+fi
 
 # win_build TOP: configures and builds the i686 Windows configuration, the
 # preset win-i686, in $BUILD_DIR/win-i686 (BUILD_DIR must be exported).

@@ -6,6 +6,7 @@
 # kept in <build>/soak/round-K.log.
 #
 #   tools/soak.sh [rounds]     (default 10; BUILD_DIR as for tools/test.sh)
+case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$top/build}

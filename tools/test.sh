@@ -4,7 +4,12 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
 # fuzz target over its seed corpus; win-i686, the Windows suites and the
 # end-to-end tests of QovoStub.exe under Wine with an X display. The builds
-# go to $BUILD_DIR/<preset> (default: build/ here).
+# go to $BUILD_DIR/<preset> (default: build/ here). The last lines are one
+# summary: per suite (host, Windows, end-to-end, SDK, fuzz smoke) how many
+# test programs or fuzz targets passed and failed.
+#
+#   tools/test.sh
+case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$top/build}
@@ -20,6 +25,7 @@ status=0
 # follows at the end.
 mkdir -p "$BUILD_DIR"
 host_log="$BUILD_DIR/host-asan.log"
+rm -f "$BUILD_DIR"/{host-asan,win-i686}/ctest-junit.xml   # the summary reads this run's only
 echo "== host (sanitizers on) and fuzz smoke (20 s per target), in the background: $host_log"
 { cmake --workflow --preset host-asan && FUZZ_PARALLEL=${FUZZ_PARALLEL:-8} "$top/tools/fuzz.sh" 20; } >"$host_log" 2>&1 &
 host_pid=$!
@@ -35,5 +41,43 @@ echo "== host (sanitizers on) and fuzz smoke, status $host_status"
 cat "$host_log"
 [ "$host_status" = 0 ] || status=1
 
-echo "== all tests finished in $(( $(date +%s) - start )) s, status $status"
+# One line per suite from ctest's JUnit reports (CMakePresets.json) and the
+# fuzz table in the host log; a suite whose report is missing did not run.
+summary()
+{
+  python3 - "$BUILD_DIR" "$host_log" <<'PY'
+import os, re, sys
+import xml.etree.ElementTree as ET
+
+build, host_log = sys.argv[1], sys.argv[2]
+suites = [("host", "host-asan", lambda n: not n.startswith("sdk.")),
+          ("Windows", "win-i686", lambda n: n.split(".")[0] in ("win", "winunit", "wininst", "nocrt", "wine")),
+          ("end-to-end", "win-i686", lambda n: n.startswith("e2e.")),
+          ("SDK", None, lambda n: n.startswith("sdk."))]
+reports = {}
+for preset in ("host-asan", "win-i686"):
+    path = os.path.join(build, preset, "ctest-junit.xml")
+    if os.path.exists(path):
+        reports[preset] = [(c.get("name"), c.get("status")) for c in ET.parse(path).getroot().iter("testcase")]
+for label, preset, member in suites:
+    presets = [preset] if preset else ["host-asan", "win-i686"]
+    if not all(p in reports for p in presets):
+        print(f"  {label:<11} not run (no test report: its configuration or build failed)")
+        continue
+    cases = [st for p in presets for name, st in reports[p] if member(name)]
+    passed = sum(st == "run" for st in cases)
+    skipped = sum(st in ("disabled", "notrun") for st in cases)
+    line = f"  {label:<11} {passed} passed, {len(cases) - passed - skipped} failed"
+    print(line + (f", {skipped} skipped" if skipped else "") + " (test programs)")
+with open(host_log, errors="replace") as f:
+    rows = re.findall(r"^\S+ +\S+ +\S+  (ok|FINDING.*)$", f.read(), re.M)
+if rows:
+    ok = sum(r == "ok" for r in rows)
+    print(f"  {'fuzz smoke':<11} {ok} passed, {len(rows) - ok} failed (targets)")
+else:
+    print(f"  {'fuzz smoke':<11} not run (the host suites failed first, or its build did)")
+PY
+}
+echo "== all tests finished in $(( $(date +%s) - start )) s, status $status; per suite:"
+summary
 exit $status

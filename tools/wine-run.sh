@@ -3,6 +3,9 @@
 # no Mono/Gecko prompts, a persistent wineserver so that each run starts fast.
 # The prefix is WINEPREFIX if set, else <build>/wineprefix next to the program's
 # build tree (found by walking up to CMakeCache.txt), else ~/.cache/qovo-wine.
+#
+#   tools/wine-run.sh PROGRAM [ARGUMENT...]
+case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -u
 if [ -z "${WINEPREFIX:-}" ]; then
   dir=$(cd "$(dirname "${1:-.}")" 2>/dev/null && pwd || pwd)

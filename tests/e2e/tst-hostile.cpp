@@ -367,10 +367,14 @@ TEST_P(Hostile, ClearOutcomeNothingLostNothingLeft)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     if (!s.message.empty())
+    {
         EXPECT_NE((r.err + r.out).find(s.message), std::string::npos) << "expected: " << s.message << "\n"
                                                                        << r.out << r.err;
+    }
     if (c.exitCode != 0)
+    {
         EXPECT_FALSE(r.err.empty()) << "a failure without a message";
+    }
     EXPECT_EQ(ProductInstalled(kDemoAmd64), c.fInstalls);
 
     EXPECT_EQ(ListDir(area.tmp), std::vector<std::wstring>{}) << "left in TMP";
@@ -382,7 +386,9 @@ TEST_P(Hostile, ClearOutcomeNothingLostNothingLeft)
     {
         EXPECT_TRUE(Exists(path)) << Narrow(path);
         if (!bytes.empty())
+        {
             EXPECT_EQ(ReadFileBytes(path), bytes) << Narrow(path);
+        }
     }
 }
 

@@ -241,7 +241,9 @@ TEST_F(Stub, NewExtractionDirectoryCannotBeRenamedWhileHeld)
         RunResult r = RunProgram(StubFromEnv("QOVO_STUB_STUB_SUFFIX"), args, o);
         EXPECT_EQ(r.exitCode, 1u) << fNewPath;   // the box is the suffix error
         if (fNewPath)
+        {
             EXPECT_EQ(dir, newPath);
+        }
         EXPECT_EQ(errRename, (DWORD)ERROR_SHARING_VIOLATION) << fNewPath;
         EXPECT_EQ(errRemove, (DWORD)ERROR_SHARING_VIOLATION) << fNewPath;
         EXPECT_TRUE(ListDir(tmp).empty()) << fNewPath;

@@ -145,7 +145,9 @@ TEST_F(InitTermInit, LaterCallsCompareArgumentsAndMergeProgramPath)
     char **papszArgs = s_apszArgs;
     char **papszOther = s_apszOther;
     if (g_crtArgs == -1)
+    {
         EXPECT_EQ(RTR3InitForExe(2, &papszArgs, 0), SUCCESS);
+    }
     papszArgs = g_papszrtArgs;
     int const cArgs = g_crtArgs;
     EXPECT_EQ(RTR3InitForExe(cArgs, &papszArgs, 0), SUCCESS);

@@ -170,7 +170,9 @@ TEST_F(DirTest, CreateOpenHoldsTheNewDirectory)
     ASSERT_TRUE(RTDirIsValid(hDir));
     EXPECT_TRUE(RTDirExists(strDir.c_str()));
     if (tstfile::FsKeepsNotContentIndexed(m_strDir))
+    {
         EXPECT_TRUE(tstfile::Attributes(strDir) & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    }
 
     RTOBJINFO Held, Named;
     ASSERT_EQ(RTDirQueryInfo(hDir, &Held, RTOBJADD_UNIX), SUCCESS);

@@ -158,7 +158,9 @@ TEST(InitWinHardening, TableOfHostsAndFlags)
         EXPECT_EQ(rc, Case.rcExpected) << "case " << i;
         EXPECT_EQ(g_Calls.cSetDllDirectory, Case.fHaveSetDllDirectory ? 1 : 0) << "case " << i;
         if (Case.fHaveSetDllDirectory)
+        {
             EXPECT_TRUE(g_Calls.strDllDirectory.empty()) << "case " << i;
+        }
         EXPECT_EQ(g_Calls.cSetDefault, Case.cSetDefaultExpected) << "case " << i;
         EXPECT_EQ(g_Calls.fDefault, Case.fDefaultExpected) << "case " << i;
     }
