@@ -9,7 +9,7 @@
 #   include/qovostub/                what generated stub sources include
 #   lib/qovostub/                    libpryx.a, libpryx-nocrt.a, objects/
 #   share/qovostub/                  manifest, icon, splash picture
-#   share/qovostub/cmake/            the package, toolchain file, signing script
+#   share/qovostub/cmake/            the package, qovo_add_stub(), toolchain file, signing script
 #   share/qovostub/tools/            mkstubres.py, wine-run.sh
 # Everything comes from the targets' own properties, so where their sources
 # live does not matter here.
@@ -58,6 +58,7 @@ write_basic_package_version_file(${sdk_gen}/QovoStubConfigVersion.cmake
 install(FILES ${sdk_gen}/QovoStubConfig.cmake ${sdk_gen}/QovoStubConfigVersion.cmake
               ${sdk_gen}/QovoStubObjects.cmake ${sdk_gen}/QovoStubFlags.cmake
               ${CMAKE_SOURCE_DIR}/cmake/toolchain-i686-mingw.cmake ${CMAKE_SOURCE_DIR}/cmake/QovoSign.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/QovoAddStub.cmake
         DESTINATION ${sdk_share}/cmake)
 
 install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
