@@ -26,6 +26,7 @@
 # QovoStub::inputs, whose properties are
 #   QOVO_OBJECTS     the stub's own objects, linked first, in this order
 #   QOVO_MANIFEST    the application manifest
+#   QOVO_LAYOUT      the header that defines the package container (which the generator reads)
 #   QOVO_SPLASH, QOVO_ICON, QOVO_CERT, QOVO_VERSION   the defaults (QOVO_CERT may be empty)
 #   QOVO_OUTPUT_DIR  where stubs go without OUTPUT (empty: the current binary directory)
 #   QOVO_STRICT      whether to check what each file is (test fixtures carry broken ones)
@@ -69,7 +70,7 @@ function(qovo_add_stub name)
   if(NOT S_PACKAGES)
     message(FATAL_ERROR "${fn}: PACKAGES ARCH=FILE... is required")
   endif()
-  foreach(p OBJECTS MANIFEST SPLASH ICON CERT VERSION OUTPUT_DIR STRICT DEPENDS)
+  foreach(p OBJECTS MANIFEST LAYOUT SPLASH ICON CERT VERSION OUTPUT_DIR STRICT DEPENDS)
     get_target_property(ctx_${p} QovoStub::inputs QOVO_${p})
   endforeach()
   foreach(kind SPLASH ICON CERT VERSION)
@@ -140,7 +141,7 @@ function(qovo_add_stub name)
     COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
             --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
             --out "${gen}" ${S_MKSTUBRES_ARGS}
-    DEPENDS "${mkstubres}" ${pkg_files} "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${ctx_MANIFEST}"
+    DEPENDS "${mkstubres}" "${ctx_LAYOUT}" ${pkg_files} "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${ctx_MANIFEST}"
     COMMENT "Generating the resources of ${name}" VERBATIM)
   add_executable(${name} ${ctx_OBJECTS} "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp")
   set_source_files_properties("${gen}/QovoStubResources.rc" PROPERTIES

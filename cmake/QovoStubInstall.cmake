@@ -61,7 +61,10 @@ install(FILES ${sdk_gen}/QovoStubConfig.cmake ${sdk_gen}/QovoStubConfigVersion.c
               ${CMAKE_SOURCE_DIR}/cmake/QovoAddStub.cmake
         DESTINATION ${sdk_share}/cmake)
 
-install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
+# The build data that generated stub sources include, and the package
+# container's layout, which the resource generator reads.
+install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h ${QOVO_STUB_SRC_DIR}/QovoStubPackages.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
 install(FILES ${QOVO_STUB_SRC_DIR}/QovoStub.manifest ${QOVO_ASSETS_DIR}/QovoStub.ico ${QOVO_ASSETS_DIR}/splash.png
         DESTINATION ${sdk_share})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${CMAKE_SOURCE_DIR}/tools/pealign.py
