@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """qovo-mkstub refuses every bad input with one line on standard error and
 exit code 2, before it builds anything, and writes nothing; no input it is
-given runs as code in the build it starts; --help names every option.
+given runs as code in the build it starts; --help names every option with
+its default and --version prints the tool's own version.
    check-mkstub-inputs.py <qovo-mkstub>"""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -125,12 +127,18 @@ CASES = [(f"device name {n!r}", ["--package", f"any={n}"], "is a Windows device 
     ("PEM certificate", ["--package", "any=A.msi", "--cert", "cert.pem"], "is not a DER certificate"),
     ("cut DER certificate", ["--package", "any=A.msi", "--cert", "cut.der"], "is not a DER certificate"),
     ("missing certificate", ["--package", "any=A.msi", "--cert", "none.der"], "certificate file 'none.der' does not exist"),
-    ("version of three numbers", ["--package", "any=A.msi", "--version", "1.2.3"], "is not four numbers"),
-    ("version number 65536", ["--package", "any=A.msi", "--version", "1.2.3.65536"], "is not four numbers"),
-    ("version with a letter", ["--package", "any=A.msi", "--version", "1.2.3.x"], "is not four numbers"),
+    ("version of three numbers", ["--package", "any=A.msi", "--product-version", "1.2.3"], "is not four numbers"),
+    ("version number 65536", ["--package", "any=A.msi", "--product-version", "1.2.3.65536"], "is not four numbers"),
+    ("version with a letter", ["--package", "any=A.msi", "--product-version", "1.2.3.x"], "is not four numbers"),
     ("signing key alone", ["--package", "any=A.msi", "--sign-key", "key.pem"], "--sign-key and --sign-cert go together"),
     ("signing time alone", ["--package", "any=A.msi", "--sign-time", "1700000000"], "--sign-time needs"),
-    ("unknown option", ["--package", "any=A.msi", "--colour", "red"], "unrecognized arguments"),
+    ("unknown option", ["--package", "any=A.msi", "--colour", "red"], "unknown option '--colour'; see --help"),
+    ("misspelt required option", ["--pakage", "any=A.msi"], "unknown option '--pakage'; see --help"),
+    ("abbreviated option", ["--pack", "any=A.msi"], "unknown option '--pack'; see --help"),
+    ("bare argument", ["--package", "any=A.msi", "extra"], "unexpected argument 'extra'; see --help"),
+    ("old spelling of the stub's version", ["--package", "any=A.msi", "--version", "7.1.0.1234"],
+     "give the stub's version with --product-version"),
+    ("old spelling with =", ["--package", "any=A.msi", "--version=7.1.0.1234"], "with --product-version"),
 ]
 
 
@@ -162,10 +170,18 @@ def main():
             if problem:
                 failures.append(f"{what}: {problem}")
         r = subprocess.run([sys.executable, mkstub, "--help"], capture_output=True, text=True)
-        for option in ("--output", "--package", "--splash", "--icon", "--cert", "--version",
-                       "--sign-key", "--sign-cert", "--sign-time", "--verbose", "Exit codes"):
-            if r.returncode != 0 or option not in r.stdout:
-                failures.append(f"--help does not document {option}")
+        # Every option with its default (or that it is required).
+        for option in ("--output", "--package", "--splash", "--icon", "--cert", "--product-version",
+                       "--sign-key", "--sign-cert", "--sign-time", "--verbose"):
+            m = re.search(rf"^  (-o FILE, )?{option}\b(.*?)(?=^  -|\Z)", r.stdout, re.M | re.S)
+            if r.returncode != 0 or not m or not re.search(r"default|required|at\s+least\s+one", m.group(2)):
+                failures.append(f"--help does not document {option} with its default")
+        for text in ("--version", "--help", "Exit codes"):
+            if text not in r.stdout:
+                failures.append(f"--help does not mention {text}")
+        r = subprocess.run([sys.executable, mkstub, "--version"], capture_output=True, text=True)
+        if r.returncode != 0 or not re.fullmatch(r"qovo-mkstub \d+\.\d+\.\d+\n", r.stdout):
+            failures.append(f"--version gave {r.returncode} and {r.stdout!r}, not the tool's version")
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -25,6 +25,7 @@ foreach(p ${demo_packages})
   endif()
 endforeach()
 find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+find_program(LINTIAN lintian REQUIRED)
 set(common -DBUILD=${CMAKE_BINARY_DIR} -DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} ${packages}
     -DCERT=${QOVO_ASSETS_DIR}/demo-cert.der)
 
@@ -50,7 +51,7 @@ if(NOT QOVO_PACKAGES AND NOT QOVO_SPLASH AND NOT QOVO_ICON AND NOT QOVO_CERT AND
   set(same_as -DSAME_AS=${QOVO_STUB_DIR}/QovoStub-unsigned.exe)
 endif()
 add_test(NAME sdk.deb.MkstubFromScratchRoot
-         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND}
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND} -DLINTIAN=${LINTIAN}
                  -DVERSION=${QOVO_VERSION} ${same_as} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
 # Both start a stub, which holds the installer's single-instance mutex.
 set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES
