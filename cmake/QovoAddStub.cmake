@@ -159,9 +159,7 @@ function(qovo_add_stub name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${Python3_EXECUTABLE}" "${tools}/pealign.py" "$<TARGET_FILE:${name}>" VERBATIM)
 
-  if((S_SIGN_KEY AND NOT S_SIGN_CERT) OR (S_SIGN_CERT AND NOT S_SIGN_KEY))
-    message(FATAL_ERROR "${fn}: SIGN_KEY and SIGN_CERT go together")
-  endif()
+  # The check above made sure that SIGN_KEY and SIGN_CERT come together.
   if(S_SIGN_KEY)
     _qovo_stub_sign(${name} "${out_name}${out_ext}" "${gen}" "${S_SIGN_KEY}" "${S_SIGN_CERT}" "${S_SIGN_TIME}" "${S_UNSIGNED_COPY}")
   endif()

@@ -65,8 +65,8 @@ HEADER_SIZE = _LAYOUT["header_size"]
 RESOURCE_NAME_FIELD = _LAYOUT["resource_field"]
 FILE_NAME_FIELD = _LAYOUT["file_name_field"]
 MAX_PAYLOAD = _LAYOUT["max_payload"]
-assert 4 + RESOURCE_NAME_FIELD + FILE_NAME_FIELD == HEADER_SIZE
-assert _LAYOUT["magic_field"] + 1 == _LAYOUT["manifest_size"]
+if 4 + RESOURCE_NAME_FIELD + FILE_NAME_FIELD != HEADER_SIZE or _LAYOUT["magic_field"] + 1 != _LAYOUT["manifest_size"]:
+    sys.exit(f"mkstubres: the fields in {LAYOUT_HEADER} do not add up to its record sizes")
 
 
 class InputError(Exception):
