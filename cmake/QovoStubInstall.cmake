@@ -9,14 +9,21 @@
 #   include/qovostub/                what generated stub sources include
 #   lib/qovostub/                    libpryx.a, libpryx-nocrt.a, objects/
 #   share/qovostub/                  manifest, icon, splash picture
-#   share/qovostub/cmake/            the package, toolchain file, signing script
+#   share/qovostub/cmake/            the package, qovo_add_stub(), toolchain file, signing script
 #   share/qovostub/tools/            mkstubres.py, wine-run.sh
+#   share/man/man1/qovo-mkstub.1.gz
+#   share/doc/qovostub-sdk/          copyright, changelog.gz
 # Everything comes from the targets' own properties, so where their sources
 # live does not matter here.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(QOVO_SDK_VERSION 1.2.0)
+# The SDK's version is qovo-mkstub's, written once in the script.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub version_line REGEX "^VERSION = \"[0-9]+\\.[0-9]+\\.[0-9]+\"$")
+string(REGEX REPLACE "^VERSION = \"(.*)\"$" "\\1" QOVO_SDK_VERSION "${version_line}")
+if(NOT QOVO_SDK_VERSION)
+  message(FATAL_ERROR "tools/qovo-mkstub has no VERSION = \"A.B.C\" line")
+endif()
 set(sdk_lib ${CMAKE_INSTALL_LIBDIR}/qovostub)
 set(sdk_share ${CMAKE_INSTALL_DATADIR}/qovostub)
 set(sdk_gen ${CMAKE_BINARY_DIR}/sdk)
@@ -58,9 +65,13 @@ write_basic_package_version_file(${sdk_gen}/QovoStubConfigVersion.cmake
 install(FILES ${sdk_gen}/QovoStubConfig.cmake ${sdk_gen}/QovoStubConfigVersion.cmake
               ${sdk_gen}/QovoStubObjects.cmake ${sdk_gen}/QovoStubFlags.cmake
               ${CMAKE_SOURCE_DIR}/cmake/toolchain-i686-mingw.cmake ${CMAKE_SOURCE_DIR}/cmake/QovoSign.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/QovoAddStub.cmake
         DESTINATION ${sdk_share}/cmake)
 
-install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
+# The build data that generated stub sources include, and the package
+# container's layout, which the resource generator reads.
+install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h ${QOVO_STUB_SRC_DIR}/QovoStubPackages.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
 install(FILES ${QOVO_STUB_SRC_DIR}/QovoStub.manifest ${QOVO_ASSETS_DIR}/QovoStub.ico ${QOVO_ASSETS_DIR}/splash.png
         DESTINATION ${sdk_share})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${CMAKE_SOURCE_DIR}/tools/pealign.py
@@ -68,9 +79,24 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${CMAKE_SOURCE_DIR}/tool
         DESTINATION ${sdk_share}/tools)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The manual page, the copyright and the changelog, compressed the way Debian
+# wants them (without a name or time, so the bytes stay the same).
+configure_file(${CMAKE_SOURCE_DIR}/tools/qovo-mkstub.1.in ${sdk_gen}/qovo-mkstub.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tools/debian/changelog ${sdk_gen}/changelog COPYONLY)
+add_custom_command(OUTPUT ${sdk_gen}/qovo-mkstub.1.gz ${sdk_gen}/changelog.gz
+  COMMAND gzip -9 -n -k -f ${sdk_gen}/qovo-mkstub.1 ${sdk_gen}/changelog
+  DEPENDS ${sdk_gen}/qovo-mkstub.1 ${sdk_gen}/changelog
+  COMMENT "Compressing the manual page and the changelog" VERBATIM)
+add_custom_target(qovo-sdk-docs DEPENDS ${sdk_gen}/qovo-mkstub.1.gz ${sdk_gen}/changelog.gz)
+set(sdk_doc ${CMAKE_INSTALL_DATADIR}/doc/qovostub-sdk)
+install(FILES ${sdk_gen}/qovo-mkstub.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/debian/copyright ${sdk_gen}/changelog.gz DESTINATION ${sdk_doc})
+install(FILES ${CMAKE_SOURCE_DIR}/tools/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME qovostub-sdk)
+
 # What `cmake --install` needs built; `cmake --build <dir> --target qovo-sdk`.
 add_custom_target(qovo-sdk)
-add_dependencies(qovo-sdk pryx pryx-nocrt qovo-installer qovo-stub-entry qovo-stub-inputs)
+add_dependencies(qovo-sdk pryx pryx-nocrt qovo-installer qovo-stub-entry qovo-stub-inputs qovo-sdk-docs)
 
 # The Debian package of the SDK.
 set(CPACK_GENERATOR DEB)

@@ -11,19 +11,62 @@ other than the input files' own."""
 import argparse
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
 
-ARCH_CODES = {"any": 1, "x86": 2, "amd64": 3, "x86_64": 3, "arm64": 4}
-MANIFEST_MAGIC = b"QovoInstV1"
-HEADER_SIZE = 256
-RESOURCE_NAME_FIELD = 28
-FILE_NAME_FIELD = 224
-# The packages are part of the stub's image, which Windows maps in one piece
-# into the 32-bit process; on a 32-bit host the process has 2 GiB, shared
-# with the system DLLs, the heap and the stacks. 1 GiB of packages leaves
-# room for all of them there.
-MAX_PAYLOAD = 1 << 30
+
+
+def find_layout_header():
+    """The installer's header that defines the package container: beside an
+    installed SDK's include/qovostub/, or anywhere under a checkout's Installer/."""
+    installed = os.path.join(HERE, "..", "..", "..", "include", "qovostub", LAYOUT_HEADER)
+    if os.path.isfile(installed):
+        return installed
+    for folder, _, files in os.walk(os.path.join(HERE, "..", "Installer")):
+        if LAYOUT_HEADER in files:
+            return os.path.join(folder, LAYOUT_HEADER)
+    sys.exit(f"mkstubres: {LAYOUT_HEADER} is neither in the SDK nor in the source tree")
+
+
+def read_layout(path):
+    """The container's constants as the C++ header defines them."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+
+    def number(pattern):
+        m = re.search(pattern, text)
+        if not m:
+            sys.exit(f"mkstubres: {path} has no match for {pattern}")
+        return m
+
+    codes = {w: int(number(rf"QOVO_ARCH_{w.upper()} = (\d+);").group(1)) for w in ("any", "x86", "amd64", "arm64")}
+    payload = number(r"QOVO_MAX_PAYLOAD = (\d+)u? << (\d+);")
+    magic = number(r'char magic\[(\d+)\];\s*// "([^"]+)"')
+    return {
+        "arch_codes": dict(codes, x86_64=codes["amd64"]),
+        "magic": magic.group(2).encode("ascii"),
+        "magic_field": int(magic.group(1)),
+        "manifest_size": int(number(r"sizeof\(PackageManifest\) == (\d+)").group(1)),
+        "header_size": int(number(r"sizeof\(PackageHeader\) == (\d+)").group(1)),
+        "resource_field": int(number(r"char resourceName\[(\d+)\];").group(1)),
+        "file_name_field": int(number(r"char fileName\[(\d+)\];").group(1)),
+        "max_payload": int(payload.group(1)) << int(payload.group(2)),
+    }
+
+
+HERE = os.path.dirname(os.path.realpath(__file__))
+LAYOUT_HEADER = "QovoStubPackages.h"
+_LAYOUT = read_layout(find_layout_header())
+ARCH_CODES = _LAYOUT["arch_codes"]
+MANIFEST_MAGIC = _LAYOUT["magic"]
+HEADER_SIZE = _LAYOUT["header_size"]
+RESOURCE_NAME_FIELD = _LAYOUT["resource_field"]
+FILE_NAME_FIELD = _LAYOUT["file_name_field"]
+MAX_PAYLOAD = _LAYOUT["max_payload"]
+if 4 + RESOURCE_NAME_FIELD + FILE_NAME_FIELD != HEADER_SIZE or _LAYOUT["magic_field"] + 1 != _LAYOUT["manifest_size"]:
+    sys.exit(f"mkstubres: the fields in {LAYOUT_HEADER} do not add up to its record sizes")
 
 
 class InputError(Exception):
@@ -34,23 +77,101 @@ def fail(message):
     raise InputError(message)
 
 
-def parse_package(spec, allow_empty=False):
-    arch, sep, path = spec.partition("=")
-    if not sep or arch.lower() not in ARCH_CODES:
-        fail(f"package '{spec}' is not ARCH=FILE with ARCH one of any, x86, amd64, arm64")
-    if not os.path.isfile(path):
-        fail(f"package file '{path}' does not exist")
-    if os.path.getsize(path) == 0 and not allow_empty:
-        fail(f"package file '{path}' is empty; the stub cannot carry an empty package")
-    name = os.path.basename(path)
+# Names that Windows opens as devices in any folder and with any extension.
+DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | {
+    f"{kind}{n}" for kind in ("COM", "LPT") for n in "0123456789\u00b9\u00b2\u00b3"}
+# The class of the root storage of a Windows Installer package (patches and
+# transforms are compound files too, with classes of their own).
+MSI_CLASS = bytes.fromhex("84100c00" "0000" "0000" "c000000000000046")
+CFB_MAGIC = bytes.fromhex("d0cf11e0a1b11ae1")
+
+
+def shown(text):
+    """TEXT for a one-line message: control characters as escapes."""
+    return "".join(c if c.isprintable() or c == " " else ascii(c)[1:-1] for c in text)
+
+
+def has_control(text):
+    return any(ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 for c in text)
+
+
+def check_path_text(path):
+    """Refuses a path that holds a control character: no build step could pass it on as it is."""
+    if has_control(path):
+        fail(f"path '{shown(path)}' holds a control character")
+
+
+def check_file_name(name):
+    """Refuses a name that Windows would not create as it is in the
+    extraction directory: separators and wildcards, device names (with any
+    extension), a trailing dot or space (which Windows drops), control
+    characters. Returns its UTF-8 bytes."""
     try:
         encoded = name.encode("utf-8")
     except UnicodeEncodeError:
-        fail(f"package file name '{name}' is not valid text")
+        fail(f"package file name '{shown(name)}' is not valid text")
+    if has_control(name):
+        fail(f"package file name '{shown(name)}' holds a control character")
     if len(encoded) >= FILE_NAME_FIELD:
         fail(f"package file name '{name}' is longer than {FILE_NAME_FIELD - 1} bytes")
     if any(c in name for c in '\\/:*?"<>|') or name in (".", ".."):
         fail(f"package file name '{name}' is not a plain Windows file name")
+    if name.endswith((".", " ")):
+        fail(f"package file name '{name}' ends in a dot or a space, which Windows drops")
+    if name.split(".")[0].rstrip(" ").upper() in DEVICE_NAMES:
+        fail(f"package file name '{name}' is a Windows device name")
+    return encoded
+
+
+def check_msi(path, f):
+    """Refuses a .msi that is not a compound file whose root storage has the
+    Windows Installer package class."""
+    what = f"package file '{path}' is not a Windows Installer package"
+    head = f.read(512)
+    if len(head) < 512 or head[:8] != CFB_MAGIC:
+        fail(f"{what} (it is not a compound file)")
+    shift, = struct.unpack_from("<H", head, 0x1E)
+    first_dir, = struct.unpack_from("<I", head, 0x30)
+    if shift not in (9, 12):
+        fail(f"{what} (its compound file header is broken)")
+    f.seek((first_dir + 1) << shift)
+    root = f.read(128)
+    if len(root) < 128 or root[0x42] != 5:
+        fail(f"{what} (its compound file has no root storage)")
+    if root[0x50:0x60] != MSI_CLASS:
+        fail(f"{what} (a compound file of another class, such as a patch or a transform)")
+
+
+def check_cab(path, f):
+    if f.read(4) != b"MSCF":
+        fail(f"package file '{path}' is not a cabinet (it does not start with MSCF)")
+
+
+# What the content of a package must be, by its suffix (the stub decides what
+# to do with a file by its suffix alike).
+PACKAGE_CHECKS = {".msi": check_msi, ".cab": check_cab}
+
+
+def check_package_content(path):
+    check = PACKAGE_CHECKS.get(os.path.splitext(path)[1].lower())
+    if check:
+        with open(path, "rb") as f:
+            check(path, f)
+
+
+def parse_package(spec, allow_empty=False, later=()):
+    """(architecture code, path, UTF-8 name) of ARCH=FILE. A path in LATER is
+    made by the build afterwards: only its name is checked now."""
+    arch, sep, path = spec.partition("=")
+    if not sep or arch.lower() not in ARCH_CODES:
+        fail(f"package '{shown(spec)}' is not ARCH=FILE with ARCH one of any, x86, amd64, arm64")
+    check_path_text(path)
+    encoded = check_file_name(os.path.basename(path))
+    if path not in later:
+        if not os.path.isfile(path):
+            fail(f"package file '{path}' does not exist")
+        if os.path.getsize(path) == 0 and not allow_empty:
+            fail(f"package file '{path}' is empty; the stub cannot carry an empty package")
     return ARCH_CODES[arch.lower()], path, encoded
 
 
@@ -68,41 +189,46 @@ def check_splash(path):
 
 
 def check_icon(path):
-    """Refuses an icon file that is not a Windows .ico (header 0, 1, a count)."""
-    with open(path, "rb") as f:
-        head = f.read(6)
-    if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1) or struct.unpack("<H", head[4:])[0] == 0:
-        fail(f"icon '{path}' is not a Windows .ico file")
-
-
-def der_element(data, at):
-    """(content offset, end offset) of the DER element at AT, or None when it
-    does not fit DATA."""
-    if at + 2 > len(data):
-        return None
-    first = data[at + 1]
-    at += 2
-    if first < 0x80:
-        length = first
-    else:
-        count = first & 0x7F
-        if count == 0 or count > 4 or at + count > len(data):
-            return None
-        length = int.from_bytes(data[at:at + count], "big")
-        at += count
-    return (at, at + length) if at + length <= len(data) else None
-
-
-def check_der_certificate(path):
-    """Refuses a certificate file that is not one DER X.509 certificate: a
-    SEQUENCE that fills the file and starts with another SEQUENCE."""
+    """Refuses an icon file that is not a Windows .ico whose directory fits
+    the file: header 0, 1, a count, and every image inside the file."""
     with open(path, "rb") as f:
         data = f.read()
-    outer = der_element(data, 0) if data[:1] == b"\x30" else None
-    if not outer or outer[1] != len(data) or data[outer[0]:outer[0] + 1] != b"\x30" \
-            or not der_element(data, outer[0]):
+    what = f"icon '{path}' is not a Windows .ico file"
+    if len(data) < 6 or struct.unpack_from("<HH", data) != (0, 1):
+        fail(what)
+    count, = struct.unpack_from("<H", data, 4)
+    table_end = 6 + 16 * count
+    if count == 0 or table_end > len(data):
+        fail(f"{what} (its directory of {count} images does not fit its {len(data)} bytes)")
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        if size == 0 or offset < table_end or offset + size > len(data):
+            fail(f"{what} (image {i + 1} lies outside the file)")
+
+
+def check_certificate(path, openssl):
+    """Refuses a certificate file that openssl does not read as one DER X.509 certificate."""
+    r = subprocess.run([openssl, "x509", "-inform", "DER", "-noout", "-in", path],
+                       stdin=subprocess.DEVNULL, capture_output=True)
+    if r.returncode != 0:
         fail(f"certificate '{path}' is not a DER certificate (from PEM: "
              "openssl x509 -in cert.pem -outform DER -out cert.der)")
+
+
+def check_signing(key, cert, time, later=()):
+    """The signing inputs: key and certificate together, files that exist
+    (or are in LATER, made by the build), a Unix time."""
+    if key or cert:
+        if not (key and cert):
+            fail("--sign-key and --sign-cert go together")
+        for what, path in (("signing key", key), ("signing certificate", cert)):
+            check_path_text(path)
+            if path not in later and not os.path.isfile(path):
+                fail(f"{what} file '{path}' does not exist")
+    elif time:
+        fail("--sign-time needs --sign-key and --sign-cert")
+    if time and not re.fullmatch(r"[0-9]{1,19}", time):
+        fail(f"signing time '{shown(time)}' is not a Unix time")
 
 
 def header(arch, resource, file_name):
@@ -142,21 +268,27 @@ def parse_version(text):
     return tuple(int(v) for v in m.groups())
 
 
-def check_inputs(package_specs, splash, icon, cert, version, manifest=None, strict=False, allow_empty=False):
+def check_inputs(package_specs, splash, icon, cert, version, manifest=None, strict=False, allow_empty=False,
+                 later=(), openssl=None):
     """Checks everything the stub will carry before anything is built.
     Returns (packages, version numbers); raises InputError on the first fault.
-    STRICT also checks the formats of the splash picture and the icon and the
-    certificate's encoding (test fixtures build stubs with broken ones on purpose)."""
+    STRICT also checks what each file is: an .msi a Windows Installer package,
+    a .cab a cabinet, the splash picture's format, the icon's directory and
+    the certificate (test fixtures build stubs with broken ones on purpose).
+    Files named in LATER are made by the build afterwards: only their names
+    are checked. The certificate check needs OPENSSL."""
     numbers = parse_version(version)
     for what, path in (("splash", splash), ("icon", icon), ("certificate", cert), ("manifest", manifest)):
-        if path is not None and not os.path.isfile(path):
-            fail(f"{what} file '{path}' does not exist")
+        if path is not None:
+            check_path_text(path)
+            if path not in later and not os.path.isfile(path):
+                fail(f"{what} file '{path}' does not exist")
     if not package_specs:
         fail("no package given")
     if len(package_specs) > 255:
         fail("at most 255 packages fit the manifest's count")
-    packages = [parse_package(p, allow_empty) for p in package_specs]
-    payload = sum(os.path.getsize(p[1]) for p in packages)
+    packages = [parse_package(p, allow_empty, later) for p in package_specs]
+    payload = sum(os.path.getsize(p[1]) for p in packages if p[1] not in later)
     if payload > MAX_PAYLOAD:
         fail(f"the packages come to {payload} bytes; a stub carries at most {MAX_PAYLOAD} bytes (1 GiB), "
              "because its whole image must fit into the address space of a 32-bit process")
@@ -165,12 +297,19 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
         if name.lower() in seen:
             fail(f"packages '{seen[name.lower()]}' and '{path}' have the same file name")
         seen[name.lower()] = path
-    if strict and splash:
+    if not strict:
+        return packages, numbers
+    for (_, path, _) in packages:
+        if path not in later:
+            check_package_content(path)
+    if splash and splash not in later:
         check_splash(splash)
-    if strict and icon:
+    if icon and icon not in later:
         check_icon(icon)
-    if strict and cert:
-        check_der_certificate(cert)
+    if cert and cert not in later:
+        if not openssl:
+            fail("checking the certificate needs openssl, which is not installed")
+        check_certificate(cert, openssl)
     return packages, numbers
 
 
@@ -195,8 +334,14 @@ def generate():
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
     ap.add_argument("--out", help="output directory (without it, only check the inputs)")
     ap.add_argument("--strict", action="store_true",
-                    help="also refuse a splash that is not an 800 x 200 RGBA PNG, an icon that is not "
-                         "an .ico and a certificate that is not DER")
+                    help="also check what each file is: an .msi a Windows Installer package, a .cab a "
+                         "cabinet, the splash an 800 x 200 RGBA PNG, the icon an .ico whose images lie "
+                         "inside it, the certificate X.509 DER (read with openssl)")
+    ap.add_argument("--generated", action="append", default=[], metavar="FILE",
+                    help="an input that the build makes later: only its name is checked (repeat)")
+    ap.add_argument("--sign-key", help="checked only: the PEM key the stub will be signed with")
+    ap.add_argument("--sign-cert", help="checked only: the PEM certificate that goes with --sign-key")
+    ap.add_argument("--sign-time", help="checked only: the signing time, a Unix time")
     # Knobs for test fixtures that must carry a broken container.
     ap.add_argument("--test-manifest-count", type=int, help=argparse.SUPPRESS)
     ap.add_argument("--test-allow-empty", action="store_true", help=argparse.SUPPRESS)
@@ -207,14 +352,15 @@ def generate():
 
     packages, (major, minor, build, revision) = check_inputs(
         args.package, args.splash, args.icon, args.cert, args.version, args.manifest,
-        args.strict, args.test_allow_empty)
+        args.strict, args.test_allow_empty, args.generated, shutil.which("openssl"))
+    check_signing(args.sign_key, args.sign_cert, args.sign_time, args.generated)
     product_version = args.product_version or f"{major}.{minor}.{build}r{revision}"
     if not args.out:
         return
 
     os.makedirs(args.out, exist_ok=True)
     count = len(packages) if args.test_manifest_count is None else args.test_manifest_count
-    manifest = MANIFEST_MAGIC.ljust(15, b"\0") + bytes([count])
+    manifest = MANIFEST_MAGIC.ljust(_LAYOUT["magic_field"], b"\0") + bytes([count])
     write_if_changed(os.path.join(args.out, "manifest.bin"), manifest)
 
     lines = ["// Generated by tools/mkstubres.py; do not edit.",

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev
           g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
           wine wine32:i386 wine64 wixl msitools xvfb xauth xdotool imagemagick
-          osslsigncode openssl python3 util-linux bc gcab clang libclang-rt-14-dev)
+          osslsigncode openssl python3 util-linux bc gcab clang libclang-rt-14-dev lintian)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture (for wine32)"
   dpkg --add-architecture i386

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """qovo-mkstub refuses every bad input with one line on standard error and
-exit code 2, before it builds anything, and writes nothing; --help names
-every option.   check-mkstub-inputs.py <qovo-mkstub>"""
+exit code 2, before it builds anything, and writes nothing; no input it is
+given runs as code in the build it starts; --help names every option with
+its default and --version prints the tool's own version.
+   check-mkstub-inputs.py <qovo-mkstub>"""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -19,9 +22,43 @@ def png(width, height, colour_type):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def compound_file(clsid):
+    """The smallest compound file whose root storage has the class CLSID (bytes as stored)."""
+    head = bytearray(512)
+    head[:8] = bytes.fromhex("d0cf11e0a1b11ae1")
+    struct.pack_into("<HHH", head, 0x1A, 3, 0xFFFE, 9)
+    struct.pack_into("<I", head, 0x30, 0)
+    root = bytearray(128)
+    root[:20] = "Root Entry".encode("utf-16-le")
+    struct.pack_into("<H", root, 0x40, 22)
+    root[0x42] = 5
+    root[0x50:0x60] = clsid
+    return bytes(head) + bytes(root) + bytes(512 - 128)
+
+
+# The classes of a Windows Installer package and of a patch, as stored.
+MSI_CLASS = bytes.fromhex("84100c00" "0000" "0000" "c000000000000046")
+PATCH_CLASS = bytes.fromhex("86100c00" "0000" "0000" "c000000000000046")
+
+# A directory whose name closes the bracket argument that a package path was
+# once written into, followed by a signing time that runs a command.
+INJECTION_DIR = 'D]==] SIGN_TIME "1\\")\\nfile(TOUCH $ENV{QOVO_CANARY})\\n#" OUTPUT [==[D'
+
+
 def fixtures(d):
+    msi = compound_file(MSI_CLASS)
     files = {
-        "A.msi": b"package bytes",
+        "A.msi": msi,
+        "A.cab": b"MSCF" + bytes(32),
+        "D": b"the package that the injected path starts with",
+        INJECTION_DIR + "/good.msi": msi,
+        "ctl\x02dir/good.msi": msi,
+        "text.msi": b"a text file that calls itself a package\n",
+        "patch.msi": compound_file(PATCH_CLASS),
+        "short.msi": compound_file(MSI_CLASS)[:600],
+        "text.cab": b"not a cabinet\n",
+        "many.ico": struct.pack("<HHH", 0, 1, 65535) + bytes(34),
+        "outside.ico": struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, 4096, 22),
         "other/A.MSI": b"the same name in another folder",
         "empty.cab": b"",
         "N" * 224 + ".msi": b"a name of 228 bytes",
@@ -30,11 +67,16 @@ def fixtures(d):
         "rgb.png": png(800, 200, 2),
         "text.png": b"not a picture at all\n",
         "text.ico": b"not an icon either\n",
-        "cert.der": bytes.fromhex("3082000a" "3003020101" "0403000000"),
+        "garbage.der": bytes.fromhex("3010" "3003020101" "0409") + bytes(9),
         "cert.pem": b"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",
         "cut.der": bytes.fromhex("30820100" "3003020101") + b"\0" * 12,
         "key.pem": b"-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n",
     }
+    for name in HOSTILE_NAMES:
+        files[name] = msi
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", os.path.join(d, "cert-key.pem"), "-subj", "/CN=Check", "-days", "1",
+                    "-outform", "DER", "-out", os.path.join(d, "cert.der")], check=True, capture_output=True)
     for name, data in files.items():
         path = os.path.join(d, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -42,8 +84,33 @@ def fixtures(d):
             f.write(data)
 
 
+# Names Windows opens as devices or rewrites (drops a trailing dot or space).
+HOSTILE_NAMES = ["CON", "NUL.msi", "COM1.msi", "lpt9.cab", "con .msi", "aux.tar.msi", "COM\u00b9.msi",
+                 "nul"]
+TRAILING_NAMES = ["trail.msi.", "trail.msi ", "trail. "]
+CONTROL_NAMES = ["ctl\x01.msi", "tab\t.msi", "line\nbreak.msi", "del\x7f.msi"]
+HOSTILE_NAMES += TRAILING_NAMES + CONTROL_NAMES
+
 # (what, arguments after -o OUT, text the one line must hold)
-CASES = [
+CASES = [(f"device name {n!r}", ["--package", f"any={n}"], "is a Windows device name")
+         for n in HOSTILE_NAMES if n not in TRAILING_NAMES + CONTROL_NAMES] + [
+    (f"trailing dot or space {n!r}", ["--package", f"any={n}"], "ends in a dot or a space") for n in TRAILING_NAMES] + [
+    (f"control character {n!r}", ["--package", f"any={n}"], "holds a control character") for n in CONTROL_NAMES] + [
+    ("control character in a folder", ["--package", "any=ctl\x02dir/good.msi"], "holds a control character"),
+    ("bracket argument closed by a path",
+     ["--package", "any=A.msi", "--package", f"any={INJECTION_DIR}/good.msi", "--sign-key", "key.pem",
+      "--sign-cert", "cert.pem"], "holds a ';', '[' or ']'"),
+    ("signing time with a command",
+     ["--package", "any=A.msi", "--sign-key", "key.pem", "--sign-cert", "cert.pem",
+      "--sign-time", '1")\nfile(TOUCH $ENV{QOVO_CANARY})\n#'], "is not a Unix time"),
+    ("text file named .msi", ["--package", "any=text.msi"], "is not a Windows Installer package (it is not a compound file)"),
+    ("patch named .msi", ["--package", "any=patch.msi"], "a compound file of another class"),
+    ("cut compound file", ["--package", "any=short.msi"], "has no root storage"),
+    ("text file named .cab", ["--package", "any=A.msi", "--package", "any=text.cab"], "is not a cabinet"),
+    ("icon claiming 65535 images", ["--package", "any=A.msi", "--icon", "many.ico"], "does not fit its 40 bytes"),
+    ("icon image outside the file", ["--package", "any=A.msi", "--icon", "outside.ico"], "image 1 lies outside the file"),
+    ("DER-shaped garbage as certificate", ["--package", "any=A.msi", "--package", "any=A.cab", "--cert", "garbage.der"],
+     "is not a DER certificate"),
     ("missing package file", ["--package", "any=nothere.msi"], "'nothere.msi' does not exist"),
     ("empty package", ["--package", "any=empty.cab"], "is empty"),
     ("duplicate name", ["--package", "amd64=A.msi", "--package", "arm64=other/A.MSI"], "have the same file name"),
@@ -60,12 +127,18 @@ CASES = [
     ("PEM certificate", ["--package", "any=A.msi", "--cert", "cert.pem"], "is not a DER certificate"),
     ("cut DER certificate", ["--package", "any=A.msi", "--cert", "cut.der"], "is not a DER certificate"),
     ("missing certificate", ["--package", "any=A.msi", "--cert", "none.der"], "certificate file 'none.der' does not exist"),
-    ("version of three numbers", ["--package", "any=A.msi", "--version", "1.2.3"], "is not four numbers"),
-    ("version number 65536", ["--package", "any=A.msi", "--version", "1.2.3.65536"], "is not four numbers"),
-    ("version with a letter", ["--package", "any=A.msi", "--version", "1.2.3.x"], "is not four numbers"),
+    ("version of three numbers", ["--package", "any=A.msi", "--product-version", "1.2.3"], "is not four numbers"),
+    ("version number 65536", ["--package", "any=A.msi", "--product-version", "1.2.3.65536"], "is not four numbers"),
+    ("version with a letter", ["--package", "any=A.msi", "--product-version", "1.2.3.x"], "is not four numbers"),
     ("signing key alone", ["--package", "any=A.msi", "--sign-key", "key.pem"], "--sign-key and --sign-cert go together"),
     ("signing time alone", ["--package", "any=A.msi", "--sign-time", "1700000000"], "--sign-time needs"),
-    ("unknown option", ["--package", "any=A.msi", "--colour", "red"], "unrecognized arguments"),
+    ("unknown option", ["--package", "any=A.msi", "--colour", "red"], "unknown option '--colour'; see --help"),
+    ("misspelt required option", ["--pakage", "any=A.msi"], "unknown option '--pakage'; see --help"),
+    ("abbreviated option", ["--pack", "any=A.msi"], "unknown option '--pack'; see --help"),
+    ("bare argument", ["--package", "any=A.msi", "extra"], "unexpected argument 'extra'; see --help"),
+    ("old spelling of the stub's version", ["--package", "any=A.msi", "--version", "7.1.0.1234"],
+     "give the stub's version with --product-version"),
+    ("old spelling with =", ["--package", "any=A.msi", "--version=7.1.0.1234"], "with --product-version"),
 ]
 
 
@@ -75,10 +148,12 @@ def main():
     with tempfile.TemporaryDirectory(prefix="mkstub-inputs-") as d:
         fixtures(d)
         before = sorted(os.listdir(d))
+        canary = os.path.join(os.path.dirname(d), os.path.basename(d) + ".canary")
+        env = dict(os.environ, QOVO_CANARY=canary)
         for what, args, expected in CASES:
             base = ["--cert", "cert.der"] if "--cert" not in args else []
             r = subprocess.run([sys.executable, mkstub, "-o", "Setup.exe", *base, *args],
-                               cwd=d, capture_output=True, text=True)
+                               cwd=d, capture_output=True, text=True, env=env)
             lines = r.stderr.splitlines()
             problem = None
             if r.returncode != 2:
@@ -89,13 +164,24 @@ def main():
                 problem = f"it printed {r.stdout!r} before refusing"
             elif sorted(os.listdir(d)) != before:
                 problem = "it left files behind"
+            if os.path.exists(canary):
+                os.remove(canary)
+                problem = "an input ran as code in the build: the canary file was made"
             if problem:
                 failures.append(f"{what}: {problem}")
         r = subprocess.run([sys.executable, mkstub, "--help"], capture_output=True, text=True)
-        for option in ("--output", "--package", "--splash", "--icon", "--cert", "--version",
-                       "--sign-key", "--sign-cert", "--sign-time", "--verbose", "Exit codes"):
-            if r.returncode != 0 or option not in r.stdout:
-                failures.append(f"--help does not document {option}")
+        # Every option with its default (or that it is required).
+        for option in ("--output", "--package", "--splash", "--icon", "--cert", "--product-version",
+                       "--sign-key", "--sign-cert", "--sign-time", "--verbose"):
+            m = re.search(rf"^  (-o FILE, )?{option}\b(.*?)(?=^  -|\Z)", r.stdout, re.M | re.S)
+            if r.returncode != 0 or not m or not re.search(r"default|required|at\s+least\s+one", m.group(2)):
+                failures.append(f"--help does not document {option} with its default")
+        for text in ("--version", "--help", "Exit codes"):
+            if text not in r.stdout:
+                failures.append(f"--help does not mention {text}")
+        r = subprocess.run([sys.executable, mkstub, "--version"], capture_output=True, text=True)
+        if r.returncode != 0 or not re.fullmatch(r"qovo-mkstub \d+\.\d+\.\d+\n", r.stdout):
+            failures.append(f"--version gave {r.returncode} and {r.stdout!r}, not the tool's version")
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

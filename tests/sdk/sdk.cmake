@@ -25,6 +25,7 @@ foreach(p ${demo_packages})
   endif()
 endforeach()
 find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+find_program(LINTIAN lintian REQUIRED)
 set(common -DBUILD=${CMAKE_BINARY_DIR} -DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} ${packages}
     -DCERT=${QOVO_ASSETS_DIR}/demo-cert.der)
 
@@ -32,6 +33,16 @@ add_test(NAME sdk.install.ExampleBuildsAndRuns
          COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/example -DEXAMPLE=${CMAKE_SOURCE_DIR}/examples/own-product
                  -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
                  -DOSSLSIGNCODE=${OSSLSIGNCODE} -P ${CMAKE_CURRENT_LIST_DIR}/check-example.cmake)
+# No stub runs here, so it needs no lock.
+get_target_property(demo_packages qovo-demo-packages QOVO_PACKAGES)
+list(GET demo_packages 0 first_msi)
+string(REGEX REPLACE "^[^=]*=" "" first_msi "${first_msi}")
+add_test(NAME sdk.install.AddStubRefusesBadInput
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${work}/add-stub
+                 -DPROJECT=${CMAKE_CURRENT_LIST_DIR}/add-stub -DMSI=${first_msi} -DCERT=${QOVO_ASSETS_DIR}/demo-cert.der
+                 -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check-add-stub.cmake)
+set_tests_properties(sdk.install.AddStubRefusesBadInput PROPERTIES TIMEOUT 300)
 # The demo build keeps its stub before signing: the packer must give the same
 # bytes from the same inputs.
 set(same_as)
@@ -40,7 +51,7 @@ if(NOT QOVO_PACKAGES AND NOT QOVO_SPLASH AND NOT QOVO_ICON AND NOT QOVO_CERT AND
   set(same_as -DSAME_AS=${QOVO_STUB_DIR}/QovoStub-unsigned.exe)
 endif()
 add_test(NAME sdk.deb.MkstubFromScratchRoot
-         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND}
+         COMMAND ${CMAKE_COMMAND} ${common} -DWORK=${work}/deb -DCPACK=${CMAKE_CPACK_COMMAND} -DLINTIAN=${LINTIAN}
                  -DVERSION=${QOVO_VERSION} ${same_as} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
 # Both start a stub, which holds the installer's single-instance mutex.
 set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES

@@ -12,6 +12,13 @@ inline constexpr uint32_t QOVO_ARCH_X86 = 2;
 inline constexpr uint32_t QOVO_ARCH_AMD64 = 3;
 inline constexpr uint32_t QOVO_ARCH_ARM64 = 4;
 
+// The packages together come to at most this many bytes. They are part of
+// the image, which Windows maps in one piece into the 32-bit process; on a
+// 32-bit host the process has 2 GiB, shared with the system DLLs, the heap
+// and the stacks. The resource generator, which reads this file for the
+// layout, refuses more.
+inline constexpr uint32_t QOVO_MAX_PAYLOAD = 1u << 30;
+
 // Resource "MANIFEST".
 struct PackageManifest
 {

@@ -1,0 +1,166 @@
+# qovo_add_stub(): builds a QovoStub setup program around a product's
+# packages. This repository's build and the installed SDK's CMake package
+# both include this file.
+#
+#   qovo_add_stub(<name> PACKAGES ARCH=FILE... [SPLASH f] [ICON f] [CERT f]
+#                 [VERSION a.b.c.d] [SIGN_KEY f SIGN_CERT f [SIGN_TIME t]]
+#                 [UNSIGNED_COPY f] [OUTPUT f] [MKSTUBRES_ARGS ...])
+#
+# ARCH is any, x86, amd64 or arm64; packages are installed in the order given.
+# SPLASH, ICON, CERT and VERSION default to the build's own (see below);
+# without a certificate of either, a throwaway one is made in the build tree
+# (the stub's bytes then differ from build to build). SIGN_KEY and SIGN_CERT
+# (PEM) Authenticode-sign the result with osslsigncode at SIGN_TIME (Unix
+# time; default SOURCE_DATE_EPOCH, else the certificate's start);
+# UNSIGNED_COPY keeps the link's output there. OUTPUT is where the executable
+# goes (default <name>.exe in the build's stub directory). MKSTUBRES_ARGS go
+# to the resource generator as they are (test fixtures). The same inputs give
+# the same bytes.
+#
+# Every input is checked when the project is configured, with the resource
+# generator's own rules and one-line messages; inputs that the build makes
+# (files in the build tree that are not there yet) are checked by the
+# generator when it runs.
+#
+# What differs between the two builds comes from the imported target
+# QovoStub::inputs, whose properties are
+#   QOVO_OBJECTS     the stub's own objects, linked first, in this order
+#   QOVO_MANIFEST    the application manifest
+#   QOVO_LAYOUT      the header that defines the package container (which the generator reads)
+#   QOVO_SPLASH, QOVO_ICON, QOVO_CERT, QOVO_VERSION   the defaults (QOVO_CERT may be empty)
+#   QOVO_OUTPUT_DIR  where stubs go without OUTPUT (empty: the current binary directory)
+#   QOVO_STRICT      whether to check what each file is (test fixtures carry broken ones)
+#   QOVO_DEPENDS     targets that make the default inputs
+# and from the function qovo_stub_link(<target>), which adds the libraries
+# and how they are compiled and linked.
+
+# Signs TARGET after its link, in place, with the settings passed as data.
+function(_qovo_stub_sign target shown gen key cert time unsigned_copy)
+  find_program(QOVO_OSSLSIGNCODE osslsigncode REQUIRED)
+  find_program(QOVO_OPENSSL openssl REQUIRED)
+  # One KEY=value a line; the values never pass through CMake's parser.
+  set(settings "${gen}/QovoSign-settings.txt")
+  file(WRITE "${settings}.new" "KEY=${key}\nCERT=${cert}\nOSSLSIGNCODE=${QOVO_OSSLSIGNCODE}\n"
+                               "OPENSSL=${QOVO_OPENSSL}\nTIME=${time}\nDESCRIPTION=Qovolane Installer\n")
+  file(COPY_FILE "${settings}.new" "${settings}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${settings}.new")
+  # The tests of the signature find what they need as properties of the stub.
+  set_target_properties(${target} PROPERTIES QOVO_SIGN_SETTINGS "${settings}" QOVO_SIGN_CERT "${cert}")
+  # A new key, certificate or setting signs again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${settings}" "${key}" "${cert}")
+  set(in "$<TARGET_FILE:${target}>")
+  set(copy)
+  if(unsigned_copy)
+    set(in "${unsigned_copy}")
+    set(copy COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${unsigned_copy}")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD ${copy}
+    COMMAND "${CMAKE_COMMAND}" "-DSETTINGS=${settings}" "-DIN=${in}" "-DOUT=$<TARGET_FILE:${target}>"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QovoSign.cmake"
+    COMMENT "Signing ${shown}" VERBATIM)
+endfunction()
+
+function(qovo_add_stub name)
+  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT"
+                        "PACKAGES;MKSTUBRES_ARGS" ${ARGN})
+  set(fn "qovo_add_stub(${name})")
+  if(S_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${fn}: unknown arguments ${S_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT S_PACKAGES)
+    message(FATAL_ERROR "${fn}: PACKAGES ARCH=FILE... is required")
+  endif()
+  foreach(p OBJECTS MANIFEST LAYOUT SPLASH ICON CERT VERSION OUTPUT_DIR STRICT DEPENDS)
+    get_target_property(ctx_${p} QovoStub::inputs QOVO_${p})
+  endforeach()
+  foreach(kind SPLASH ICON CERT VERSION)
+    if(NOT S_${kind})
+      set(S_${kind} "${ctx_${kind}}")
+    endif()
+  endforeach()
+  if(NOT S_OUTPUT)
+    set(dir "${ctx_OUTPUT_DIR}")
+    if(NOT dir)
+      set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    set(S_OUTPUT "${dir}/${name}.exe")
+  endif()
+  get_filename_component(S_OUTPUT "${S_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  set(tools "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools")
+  set(mkstubres "${tools}/mkstubres.py")
+  set(gen "${CMAKE_CURRENT_BINARY_DIR}/${name}.gen")
+  file(MAKE_DIRECTORY "${gen}")
+
+  set(later)
+  if(NOT S_CERT)
+    message(WARNING "${fn}: no CERT; the stub carries a throwaway certificate made in the build tree")
+    find_program(QOVO_OPENSSL openssl REQUIRED)
+    set(S_CERT "${gen}/throwaway-cert.der")
+    list(APPEND later --generated "${S_CERT}")
+    add_custom_command(OUTPUT "${S_CERT}"
+      COMMAND "${QOVO_OPENSSL}" genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${gen}/throwaway-key.pem"
+      COMMAND "${QOVO_OPENSSL}" req -x509 -new -key "${gen}/throwaway-key.pem" -days 3650
+              -subj "/CN=Throwaway Publisher" -addext extendedKeyUsage=codeSigning -outform DER -out "${S_CERT}"
+      COMMENT "Making a throwaway publisher certificate for ${name}" VERBATIM)
+  endif()
+
+  set(pkg_args)
+  set(pkg_files)
+  foreach(p IN LISTS S_PACKAGES)
+    list(APPEND pkg_args --package "${p}")
+    string(REGEX REPLACE "^[^=]*=" "" f "${p}")
+    list(APPEND pkg_files "${f}")
+  endforeach()
+  # A file in the build tree that is not there yet is one the build makes.
+  foreach(f IN LISTS pkg_files ITEMS "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${S_SIGN_KEY}" "${S_SIGN_CERT}")
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${f}" NORMALIZE in_build)
+    if(f AND in_build AND NOT EXISTS "${f}")
+      list(APPEND later --generated "${f}")
+    endif()
+  endforeach()
+  set(strict)
+  if(ctx_STRICT)
+    set(strict --strict)
+  endif()
+
+  # Refuse bad input now, with the generator's one line, rather than in the
+  # build. Single values go quoted, never through a list, so that a ']' in
+  # one cannot merge it with the next.
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
+                          --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
+                          --sign-key "${S_SIGN_KEY}" --sign-cert "${S_SIGN_CERT}" --sign-time "${S_SIGN_TIME}"
+                          ${later} ${S_MKSTUBRES_ARGS}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    string(REGEX REPLACE "^mkstubres: " "" err "${err}")
+    string(STRIP "${err}" err)
+    message(FATAL_ERROR "${fn}: ${err}")
+  endif()
+
+  add_custom_command(OUTPUT "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp"
+    COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
+            --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
+            --out "${gen}" ${S_MKSTUBRES_ARGS}
+    DEPENDS "${mkstubres}" "${ctx_LAYOUT}" ${pkg_files} "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${ctx_MANIFEST}"
+    COMMENT "Generating the resources of ${name}" VERBATIM)
+  add_executable(${name} ${ctx_OBJECTS} "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp")
+  set_source_files_properties("${gen}/QovoStubResources.rc" PROPERTIES
+                              OBJECT_DEPENDS "${pkg_files};${S_SPLASH};${S_ICON};${ctx_MANIFEST}")
+  if(ctx_DEPENDS)
+    add_dependencies(${name} ${ctx_DEPENDS})
+  endif()
+  get_filename_component(out_dir "${S_OUTPUT}" DIRECTORY)
+  get_filename_component(out_name "${S_OUTPUT}" NAME_WE)
+  get_filename_component(out_ext "${S_OUTPUT}" LAST_EXT)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${out_dir}" OUTPUT_NAME "${out_name}"
+                                           SUFFIX "${out_ext}")
+  qovo_stub_link(${name})
+  # The packages at a page-aligned file offset are mapped at load, not copied.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND "${Python3_EXECUTABLE}" "${tools}/pealign.py" "$<TARGET_FILE:${name}>" VERBATIM)
+
+  # The check above made sure that SIGN_KEY and SIGN_CERT come together.
+  if(S_SIGN_KEY)
+    _qovo_stub_sign(${name} "${out_name}${out_ext}" "${gen}" "${S_SIGN_KEY}" "${S_SIGN_CERT}" "${S_SIGN_TIME}" "${S_UNSIGNED_COPY}")
+  endif()
+endfunction()
