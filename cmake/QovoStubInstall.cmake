@@ -87,7 +87,7 @@ add_custom_command(OUTPUT ${sdk_gen}/qovo-mkstub.1.gz ${sdk_gen}/changelog.gz
   COMMAND gzip -9 -n -k -f ${sdk_gen}/qovo-mkstub.1 ${sdk_gen}/changelog
   DEPENDS ${sdk_gen}/qovo-mkstub.1 ${sdk_gen}/changelog
   COMMENT "Compressing the manual page and the changelog" VERBATIM)
-add_custom_target(qovo-sdk-docs DEPENDS ${sdk_gen}/qovo-mkstub.1.gz ${sdk_gen}/changelog.gz)
+add_custom_target(qovo-sdk-docs ALL DEPENDS ${sdk_gen}/qovo-mkstub.1.gz ${sdk_gen}/changelog.gz)
 set(sdk_doc ${CMAKE_INSTALL_DATADIR}/doc/qovostub-sdk)
 install(FILES ${sdk_gen}/qovo-mkstub.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/debian/copyright ${sdk_gen}/changelog.gz DESTINATION ${sdk_doc})
