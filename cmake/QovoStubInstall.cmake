@@ -70,9 +70,9 @@ install(FILES ${sdk_gen}/QovoStubConfig.cmake ${sdk_gen}/QovoStubConfigVersion.c
 
 # The build data that generated stub sources include, and the package
 # container's layout, which the resource generator reads.
-install(FILES ${QOVO_STUB_SRC_DIR}/QovoStubBuildData.h ${QOVO_STUB_SRC_DIR}/QovoStubPackages.h
+install(FILES ${QOVO_INSTALLER_COMMON_DIR}/QovoStubBuildData.h ${QOVO_INSTALLER_COMMON_DIR}/QovoStubPackages.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qovostub)
-install(FILES ${QOVO_STUB_SRC_DIR}/QovoStub.manifest ${QOVO_ASSETS_DIR}/QovoStub.ico ${QOVO_ASSETS_DIR}/splash.png
+install(FILES ${QOVO_INSTALLER_ENTRY_DIR}/QovoStub.manifest ${QOVO_ASSETS_DIR}/QovoStub.ico ${QOVO_ASSETS_DIR}/splash.png
         DESTINATION ${sdk_share})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${CMAKE_SOURCE_DIR}/tools/pealign.py
                  ${CMAKE_SOURCE_DIR}/tools/wine-run.sh

@@ -18,6 +18,6 @@ set(big ${QOVO_E2E_OUT}/oversized/oversized.cab)
 add_test(NAME e2e.image.PayloadLimit
          COMMAND sh -c "mkdir -p \"$(dirname \"$1\")\" && truncate -s 1073741825 \"$1\" && \"$2\" \"$3\" --package \"any=$1\" --splash \"$4/splash.png\" --icon \"$4/QovoStub.ico\" --cert \"$4/demo-cert.der\" --version 1.0.0.0 --manifest \"$5\" --out \"$1.gen\"; rc=$?; rm -f \"$1\"; exit $rc"
                  _ ${big} ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${QOVO_ASSETS_DIR}
-                 ${QOVO_STUB_SRC_DIR}/QovoStub.manifest)
+                 ${QOVO_INSTALLER_ENTRY_DIR}/QovoStub.manifest)
 set_tests_properties(e2e.image.PayloadLimit PROPERTIES
   PASS_REGULAR_EXPRESSION "mkstubres: the packages come to 1073741825 bytes; a stub carries at most 1073741824 bytes")

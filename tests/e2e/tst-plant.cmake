@@ -15,4 +15,4 @@ target_link_libraries(qovo-plant-naive PRIVATE pryx-test-program)
 qovo_add_e2e(plant SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-plant.cpp STUBS stub-race qovo-plant-marker qovo-plant-naive)
 target_compile_definitions(e2e_plant PRIVATE QOVO_PLANT_DLL="$<TARGET_FILE:qovo-plant-marker>"
   QOVO_PLANT_NAIVE="$<TARGET_FILE:qovo-plant-naive>"
-  QOVO_LAZY_DEF="${CMAKE_SOURCE_DIR}/Installer/win/Stub/QovoStubLazyLoad.def")
+  QOVO_LAZY_DEF="${QOVO_INSTALLER_ENTRY_DIR}/QovoStubLazyLoad.def")

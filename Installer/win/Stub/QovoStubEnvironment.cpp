@@ -1,5 +1,6 @@
 #include "QovoStubEnvironment.h"
+#include "QovoStubHostArch.h"
 #include "QovoStubMsi.h"
-#include "QovoStubPackages.h"
+#include "QovoStubResources.h"
 
 const RunEnvironment g_ProductEnvironment = { FindResourceData, GetHostArchitecture, InstallMsiPackage };

@@ -1,4 +1,5 @@
 // Which Windows the 32-bit installer runs on, not what it is itself.
+#include "QovoStubHostArch.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 

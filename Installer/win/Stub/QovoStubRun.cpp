@@ -10,6 +10,7 @@
 #include "QovoStubMsi.h"
 #include "QovoStubPackages.h"
 #include "QovoStubPathNames.h"
+#include "QovoStubRunRules.h"
 #include "QovoStubRunState.h"
 #include "QovoStubSplash.h"
 
@@ -107,7 +108,7 @@ int InstallPackages(RunState *pState)
 {
     int rc = RTEXITCODE_SUCCESS;
     PackageSet const *pSet = &pState->packages;
-    for (unsigned i = 0; i < pSet->cPackages && (rc == RTEXITCODE_SUCCESS || rc == QOVO_EXIT_REBOOT_REQUIRED); i++)
+    for (unsigned i = 0; i < pSet->cPackages && NextPackageGetsItsTurn(rc); i++)
     {
         PackageRecord const *pPkg = &pSet->aPackages[i];
         if (!PackageFitsHost(pState->pEnv, pPkg->pHdr))
@@ -120,8 +121,7 @@ int InstallPackages(RunState *pState)
             RTPathToDosSlashes(pPkg->pFile->path, false);
             r = g_apfnHandlePackage[pPkg->enmKind](pState, pPkg);
         }
-        if (r != RTEXITCODE_SUCCESS)
-            rc = r;
+        rc = CombinePackageResult(rc, r);
     }
     return rc;
 }
@@ -333,7 +333,5 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
         StopSplash(State.pSplash);
     if (hMutex)
         CloseHandle(hMutex);
-    if (Result.exitCode == QOVO_EXIT_REBOOT_REQUIRED && pSettings->ignoreReboot)
-        return RTEXITCODE_SUCCESS;
-    return Result.exitCode;
+    return RunExitCode(Result.exitCode, pSettings->ignoreReboot);
 }

@@ -1,3 +1,5 @@
+// The native loader's front: its operations table and the checks of a system
+// library name before the Windows back end (ldrNative-win.cpp) loads it.
 #include <pryx/err.h>
 #include <pryx/ldr.h>
 #include <pryx/mem.h>
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kSourceUnit = "Runtime/common/ldr/ldrNative";
+constexpr const char *kSourceUnit = "Runtime/r3/win/ldrNative";
 // Bare system DLL names of this length or more are refused.
 constexpr size_t kMaxSystemNameLen = 3075;
 constexpr uint32_t kSystemInvalidFlags = 0xff0;

@@ -6,7 +6,7 @@
 
 struct RunEnvironment;
 
-// Host architecture codes, in package headers and from GetHostArchitecture.
+// Host architecture codes, in package headers and from the host query.
 inline constexpr uint32_t QOVO_ARCH_ANY = 1;
 inline constexpr uint32_t QOVO_ARCH_X86 = 2;
 inline constexpr uint32_t QOVO_ARCH_AMD64 = 3;
@@ -46,14 +46,6 @@ int ParsePackageManifest(const void *pvData, size_t cbData, unsigned *pcPackages
 // field.
 const PackageHeader *CheckPackageHeader(const void *pvData, size_t cbData);
 
-// Finds the RT_RCDATA resource pszName of the executable. On success *ppvData
-// points at its bytes (valid until the process ends, never freed) and
-// *pcbData, when asked for, holds its size. Shows nothing; returns
-// ERR_INVALID_PARAMETER without a name, the UTF-16 conversion's status,
-// ERR_GENERAL_FAILURE when it is missing or cannot be loaded, ERR_NO_DATA
-// when it is empty.
-int FindResourceData(const char *pszName, const void **ppvData, size_t *pcbData);
-
 // The header of package iPackage among pEnv's resources, or null after an
 // error box. A header whose names are not terminated within their fields is
 // refused as well.
@@ -62,9 +54,6 @@ const PackageHeader *FindPackageHeader(RunEnvironment const *pEnv, unsigned iPac
 // Whether the package of pHdr is for any host or for pEnv's host.
 bool PackageFitsHost(RunEnvironment const *pEnv, PackageHeader const *pHdr);
 
-// The host's architecture, asked anew on every call (QOVO_ARCH_X86 whenever
-// it cannot tell, after an "error: " line).
-uint32_t GetHostArchitecture();
 
 struct CleanupRecord;
 

@@ -11,7 +11,7 @@ struct RunEnvironment
 {
     // The RT_RCDATA resource pszName: *ppvData points at its bytes, valid
     // until the process ends; *pcbData, when asked for, holds its size.
-    // Contract of FindResourceData (QovoStubPackages.h).
+    // Contract of FindResourceData (QovoStubResources.h).
     int (*pfnFindResource)(const char *pszName, const void **ppvData, size_t *pcbData);
     // The host's architecture code (QOVO_ARCH_*), asked anew on every call.
     uint32_t (*pfnHostArchitecture)();
