@@ -163,19 +163,22 @@ bool SaysExtractionFailed(const std::string &err)
         || Has(err, "which we just created");
 }
 
-class Race : public testing::TestWithParam<RaceKind>
+void UninstallBoth()
+{
+    for (const wchar_t *code : { kOriginal, kSubstitute })
+        UninstallProduct(code);
+}
+
+// Neither product installed before and after each case.
+template <typename Kind> class WithProductsGone : public testing::TestWithParam<Kind>
 {
 protected:
-    void SetUp() override
-    {
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
-    }
-    void TearDown() override
-    {
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
-    }
+    void SetUp() override { UninstallBoth(); }
+    void TearDown() override { UninstallBoth(); }
+};
+
+class Race : public WithProductsGone<RaceKind>
+{
 };
 
 TEST_P(Race, NoChangedPackageIsInstalledOrReportedAsExtracted)
@@ -282,8 +285,7 @@ TEST_P(Race, NoChangedPackageIsInstalledOrReportedAsExtracted)
             EXPECT_TRUE(SaysExtractionFailed(r.err)) << "failed without saying that extraction went wrong; " << what;
             EXPECT_FALSE(ProductInstalled(kOriginal)) << what;
         }
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
+        UninstallBoth();
         if (HasFailure())
             break;
     }
@@ -319,19 +321,8 @@ struct AfterProofKind
     bool fTempDir;  // the temporary directory, else --path
 };
 
-class AfterProof : public testing::TestWithParam<AfterProofKind>
+class AfterProof : public WithProductsGone<AfterProofKind>
 {
-protected:
-    void SetUp() override
-    {
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
-    }
-    void TearDown() override
-    {
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
-    }
 };
 
 // The Unix path of a Windows one, for the links that only Unix calls make.
@@ -435,8 +426,7 @@ TEST_P(AfterProof, TheInstallerGetsTheProvenPackageOrNone)
             EXPECT_EQ(r.exitCode, 1u) << what;
             EXPECT_TRUE(Has(r.err, "error: ")) << "failed without saying why; " << what;
         }
-        for (const wchar_t *code : { kOriginal, kSubstitute })
-            UninstallProduct(code);
+        UninstallBoth();
         if (HasFailure())
             break;
     }
@@ -455,8 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
 // run replaces the name and never writes through it into the other file.
 TEST(PlantedName, HardLinkInExistingPathKeepsItsTargetIntact)
 {
-    for (const wchar_t *code : { kOriginal, kSubstitute })
-        UninstallProduct(code);
+    UninstallBoth();
     std::string const payload = ReadFileBytes(WinPath(QOVO_RACE_PAYLOAD));
     std::wstring const area = FreshDir(L"planted-hardlink");
     std::wstring const victim = area + L"\\precious.txt", dir = area + L"\\pkg";
