@@ -1,0 +1,9 @@
+# One small, realistic fault per target, in the code that target checks:
+#   pryx_fuzz_seed(<target> <source file> <text> <text with the fault>)
+# tools/fuzz.sh --seeded builds them (-DPRYX_FUZZ_SEEDED=ON) and checks that
+# each target finds its own within the smoke time.
+
+# A surrogate in a 3-byte sequence reported as plain invalid UTF-8.
+pryx_fuzz_seed(utf8 Runtime/common/string/utf-8.cpp
+  "return ERR_SURROGATE_CODE_POINT;"
+  "return ERR_INVALID_UTF8;")
