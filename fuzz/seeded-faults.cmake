@@ -13,3 +13,8 @@ pryx_fuzz_seed(utf8 Runtime/common/string/utf-8.cpp
 pryx_fuzz_seed(fmtnumber Runtime/common/string/strformatnum.cpp
   "Pad.cchZeros = rtStrFmtClamp(cchPad, cchRoom - cchPrefix);"
   "Pad.cchZeros = rtStrFmtClamp(cchPad, cchRoom);")
+
+# DOS_STAR stopping at the name's first dot instead of its last.
+pryx_fuzz_seed(dirfilter Runtime/r3/dir.cpp
+  "for (size_t i = cName; i-- > 0;)"
+  "for (size_t i = 0; i < cName; i++)")
