@@ -18,3 +18,8 @@ pryx_fuzz_seed(fmtnumber Runtime/common/string/strformatnum.cpp
 pryx_fuzz_seed(dirfilter Runtime/r3/dir.cpp
   "for (size_t i = cName; i-- > 0;)"
   "for (size_t i = 0; i < cName; i++)")
+
+# The last Winsock code of the offset rule left out (10065 then unresolved).
+pryx_fuzz_seed(status Runtime/common/err/RTErrConvertFromWin32.cpp
+  "uCode == 10064 || uCode == 10065"
+  "uCode == 10064")
