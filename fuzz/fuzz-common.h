@@ -53,6 +53,19 @@ inline void FuzzCheckText(const std::string &sExpected, const std::string &sActu
     abort();
 }
 
+// As FUZZ_CHECK for two integers that must be equal; shows both.
+#define FUZZ_CHECK_INT(expected, actual)                                                    \
+    do                                                                                      \
+    {                                                                                       \
+        long long const llExpected_ = (long long)(expected), llActual_ = (long long)(actual); \
+        if (llExpected_ != llActual_)                                                       \
+        {                                                                                   \
+            fprintf(stderr, "%s:%d: property failed: %s is %lld, expected %lld\n", __FILE__, __LINE__, #actual, \
+                    llActual_, llExpected_);                                                \
+            abort();                                                                        \
+        }                                                                                   \
+    } while (0)
+
 // cb bytes copied from pv into a heap block of exactly cb bytes.
 inline std::unique_ptr<char[]> FuzzExactCopy(const void *pv, size_t cb)
 {

@@ -23,3 +23,14 @@ pryx_fuzz_seed(dirfilter Runtime/r3/dir.cpp
 pryx_fuzz_seed(status Runtime/common/err/RTErrConvertFromWin32.cpp
   "uCode == 10064 || uCode == 10065"
   "uCode == 10064")
+
+# Microsoft style: a doubled quote inside quotes also ends the quoted part
+# (the older runtimes' rule).
+pryx_fuzz_seed(argv Runtime/common/misc/getoptargv.cpp
+  "            else if (*pSplit->pszSrc == '\"')
+            {
+                *pSplit->pszDst++ = '\"';"
+  "            else if (*pSplit->pszSrc == '\"')
+            {
+                fInQuotes = false;
+                *pSplit->pszDst++ = '\"';")
