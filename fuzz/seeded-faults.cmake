@@ -34,3 +34,8 @@ pryx_fuzz_seed(argv Runtime/common/misc/getoptargv.cpp
             {
                 fInQuotes = false;
                 *pSplit->pszDst++ = '\"';")
+
+# Case folding of long names one letter short at the end of the alphabet.
+pryx_fuzz_seed(getopt Runtime/common/misc/getopt.cpp
+  "uc >= 'A' && uc <= 'Z' ?"
+  "uc >= 'A' && uc < 'Z' ?")
