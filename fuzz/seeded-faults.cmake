@@ -39,3 +39,9 @@ pryx_fuzz_seed(argv Runtime/common/misc/getoptargv.cpp
 pryx_fuzz_seed(getopt Runtime/common/misc/getopt.cpp
   "uc >= 'A' && uc <= 'Z' ?"
   "uc >= 'A' && uc < 'Z' ?")
+
+# The room for a property one byte short: a property that just fits is
+# refused.
+pryx_fuzz_seed(cmdline Installer/win/Stub/QovoStubCmdLine.cpp
+  "sizeof(pSettings->msiParameters) - cchUsed;"
+  "sizeof(pSettings->msiParameters) - cchUsed - 1;")
