@@ -45,3 +45,10 @@ pryx_fuzz_seed(getopt Runtime/common/misc/getopt.cpp
 pryx_fuzz_seed(cmdline Installer/win/Stub/QovoStubCmdLine.cpp
   "sizeof(pSettings->msiParameters) - cchUsed;"
   "sizeof(pSettings->msiParameters) - cchUsed - 1;")
+
+# A negative width from the argument list made positive without left
+# justification.
+pryx_fuzz_seed(strformat Runtime/common/string/strformat.cpp
+  "            fFlags |= RTFMT_LEFT;
+            cchWidth = cchWidth == INT32_MIN ? INT32_MAX : -cchWidth;"
+  "            cchWidth = cchWidth == INT32_MIN ? INT32_MAX : -cchWidth;")

@@ -63,7 +63,7 @@ if [ $seeded = 1 ]; then
   printf '%-12s %10s  %s\n' target seconds result
   for t in "${targets[@]}"; do
     if ls "$build/artifacts/$t/" 2>/dev/null | grep -q .; then
-      result="found: $(grep -m1 -E 'property failed|ERROR: [A-Za-z]*Sanitizer|runtime error' "$build/logs/$t.log" | cut -c1-100)"
+      result="found: $(grep -m1 -E 'property failed|ERROR: [A-Za-z]*Sanitizer|ERROR: libFuzzer|runtime error' "$build/logs/$t.log" | cut -c1-100 || true)"
     else
       result="NOT FOUND (see $build/logs/$t.log)"
       status=1
