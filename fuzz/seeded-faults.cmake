@@ -8,8 +8,8 @@ pryx_fuzz_seed(utf8 Runtime/common/string/utf-8.cpp
   "return ERR_SURROGATE_CODE_POINT;"
   "return ERR_INVALID_UTF8;")
 
-# Zero padding limited to the room without the prefix: "0x" and a wide
-# zero-padded width write 65 characters.
+# Zero padding limited by the room alone, the prefix not counted: a wide
+# zero-padded number with a sign or "0x" gets that many zeros too many.
 pryx_fuzz_seed(fmtnumber Runtime/common/string/strformatnum.cpp
   "Pad.cchZeros = rtStrFmtClamp(cchPad, cchRoom - cchPrefix);"
   "Pad.cchZeros = rtStrFmtClamp(cchPad, cchRoom);")
