@@ -1,12 +1,14 @@
 // Command-line splitting in both quoting styles, copying and in place, with
-// default and given separators. Properties: both ways of splitting agree;
-// every argument is valid UTF-8; and a vector quoted by each style's rules,
-// joined with blanks and split again gives the same vector back.
+// default and given separators. Properties: the status and the arguments are
+// those of the reference splitter (model-argv.h); both ways of splitting
+// agree; every argument is valid UTF-8; and a vector quoted by each style's
+// rules, joined with blanks and split again gives the same vector back.
 #include <pryx/err.h>
 #include <pryx/getopt.h>
 #include <pryx/string.h>
 
 #include "fuzz-common.h"
+#include "model-argv.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     uint32_t const fFlags = In.ConsumeIntegral<uint8_t>() & 7;
     bool const fOwnSeparators = In.ConsumeBool();
     std::string sSeparators = fOwnSeparators ? In.ConsumeRandomLengthString(8) : std::string();
+    sSeparators.resize(strlen(sSeparators.c_str()));
     std::string sCmdLine = In.ConsumeRemainingBytesAsString();
     sCmdLine.resize(strlen(sCmdLine.c_str()));
     std::unique_ptr<char[]> pszSeparators = FuzzExactString(sSeparators);
@@ -109,8 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     Split InPlace = DoSplit(sCmdLine, fFlags | RTOPTARGV_MODIFY_INPUT, pszSep);
     FUZZ_CHECK(Copied.rc == InPlace.rc);
     FUZZ_CHECK(Copied.args == InPlace.args);
-    if ((fFlags & RTOPTARGV_STYLE_MASK) > RTOPTARGV_BOURNE_SH)
-        FUZZ_CHECK(Copied.rc == ERR_INVALID_FLAGS);
+    ModelArgv const Ref = ModelArgvSplit(sCmdLine, fFlags, fOwnSeparators ? &sSeparators : nullptr);
+    if (!fOwnSeparators || !ModelArgvSeparatorsAmbiguous(sSeparators))
+    {
+        FUZZ_CHECK_INT(Ref.rc, Copied.rc);
+        FUZZ_CHECK_INT(Ref.args.size(), Copied.args.size());
+        for (size_t i = 0; i < Ref.args.size(); i++)
+            FUZZ_CHECK_TEXT(Ref.args[i], Copied.args[i]);
+    }
     if (RT_FAILURE(Copied.rc))
         return 0;
     for (const std::string &s : Copied.args)

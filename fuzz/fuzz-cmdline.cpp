@@ -1,8 +1,11 @@
 // The installer's command line: its own option table and option handling
 // (QovoStubCmdLine.cpp) on an argument vector from the input. The message
 // functions format their text as the real ones do and keep nothing.
-// Properties: the result is -1 (go on) or a documented exit code; the
-// settings hold terminated strings; a run that goes on has absolute paths.
+// Properties: the result and the settings are those of the reference
+// (model-cmdline.h): flags, counters, which paths are set and the MSI
+// parameter text to the byte; the result is -1 (go on) or a documented exit
+// code; the settings hold terminated strings; a run that goes on has
+// absolute paths.
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
@@ -13,6 +16,9 @@
 #include <pryx/string.h>
 
 #include "fuzz-common.h"
+#include "model-cmdline.h"
+
+#include <pryx/path.h>
 
 extern const CertificateEntry g_aCertificates[] = {{nullptr, 0}};
 extern const unsigned g_cCertificates = 0;
@@ -96,6 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FUZZ_CHECK(IsTerminated(pSettings->extractionDir, sizeof(pSettings->extractionDir)));
     FUZZ_CHECK(IsTerminated(pSettings->msiLogFile, sizeof(pSettings->msiLogFile)));
     FUZZ_CHECK(IsTerminated(pSettings->msiParameters, sizeof(pSettings->msiParameters)));
+    auto const Abs = [](const std::string &sPath, std::string *psAbs) {
+        std::unique_ptr<char[]> pBuf(new char[QOVO_PATH_MAX]);
+        size_t cb = QOVO_PATH_MAX;
+        if (RT_FAILURE(RTPathAbsEx(nullptr, sPath.c_str(), 0, pBuf.get(), &cb)))
+            return false;
+        *psAbs = pBuf.get();
+        return true;
+    };
+    ModelCmdLine const Ref = ModelParseCmdLine(strs, Abs);
+    if (Ref.rc != kModelUnchecked)
+    {
+        FUZZ_CHECK_INT(Ref.rc, rc);
+        if (rc == -1)
+        {
+            FUZZ_CHECK(pSettings->silent == Ref.silent && pSettings->verbosity == Ref.verbosity);
+            FUZZ_CHECK(pSettings->extractOnly == Ref.extractOnly);
+            FUZZ_CHECK(pSettings->installCertificate == Ref.installCertificate);
+            FUZZ_CHECK(pSettings->enableLogging == Ref.enableLogging);
+            FUZZ_CHECK(pSettings->ignoreReboot == Ref.ignoreReboot);
+            FUZZ_CHECK_TEXT(Ref.extractionDir, pSettings->extractionDir);
+            FUZZ_CHECK_TEXT(Ref.msiLogFile, pSettings->msiLogFile);
+            FUZZ_CHECK_TEXT(Ref.msiParameters, pSettings->msiParameters);
+        }
+    }
     if (rc == -1)
     {
         // Paths are made absolute when given: a drive or a root separator

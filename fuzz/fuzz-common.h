@@ -23,6 +23,49 @@
         }                                                                                   \
     } while (0)
 
+// As FUZZ_CHECK for two texts that must be equal; shows both (escaped).
+#define FUZZ_CHECK_TEXT(expected, actual) FuzzCheckText(expected, actual, __FILE__, __LINE__, #actual)
+
+inline std::string FuzzEscape(const std::string &s)
+{
+    std::string sOut;
+    for (unsigned char ch : s)
+    {
+        char sz[8];
+        if (ch >= 0x20 && ch < 0x7f && ch != '\\')
+            sOut += (char)ch;
+        else
+        {
+            snprintf(sz, sizeof(sz), "\\x%02x", ch);
+            sOut += sz;
+        }
+    }
+    return sOut;
+}
+
+inline void FuzzCheckText(const std::string &sExpected, const std::string &sActual, const char *pszFile, int iLine,
+                          const char *pszWhat)
+{
+    if (sExpected == sActual)
+        return;
+    fprintf(stderr, "%s:%d: property failed: %s is \"%s\", expected \"%s\"\n", pszFile, iLine, pszWhat,
+            FuzzEscape(sActual).c_str(), FuzzEscape(sExpected).c_str());
+    abort();
+}
+
+// As FUZZ_CHECK for two integers that must be equal; shows both.
+#define FUZZ_CHECK_INT(expected, actual)                                                    \
+    do                                                                                      \
+    {                                                                                       \
+        long long const llExpected_ = (long long)(expected), llActual_ = (long long)(actual); \
+        if (llExpected_ != llActual_)                                                       \
+        {                                                                                   \
+            fprintf(stderr, "%s:%d: property failed: %s is %lld, expected %lld\n", __FILE__, __LINE__, #actual, \
+                    llActual_, llExpected_);                                                \
+            abort();                                                                        \
+        }                                                                                   \
+    } while (0)
+
 // cb bytes copied from pv into a heap block of exactly cb bytes.
 inline std::unique_ptr<char[]> FuzzExactCopy(const void *pv, size_t cb)
 {

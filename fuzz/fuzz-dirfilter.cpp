@@ -1,15 +1,18 @@
 // The directory wildcard matcher (Windows NT rules) on a filter and a name
 // of code points from the input. Properties: preparing never grows the
-// filter and leaves no run of '*'; the wild matcher agrees with a plain
-// backtracking reference for filters of '*', '?' and literal characters; a
-// filter without wildcards matches exactly the names equal to it once both
-// are upper-cased; a filter matches itself.
+// filter, leaves no run of '*' and gives no match function only to the
+// filters that match everything; the match function agrees with a plain
+// backtracking reference of the rules, the DOS wildcards '<', '>' and '"'
+// included (model-dirfilter.h); a filter without wildcards matches exactly
+// the names equal to it once both are upper-cased; a filter without DOS
+// wildcards matches itself.
 #include <pryx/err.h>
 #include <pryx/string.h>
 
 #include "internal/file.h"
 
 #include "fuzz-common.h"
+#include "model-dirfilter.h"
 
 namespace {
 
@@ -32,25 +35,6 @@ bool HasDosWildcards(const std::vector<RTUNICP> &v)
     return false;
 }
 
-// '*' any run, '?' exactly one code point, anything else itself.
-bool RefMatch(const RTUNICP *pF, size_t cF, const RTUNICP *pN, size_t cN)
-{
-    if (!cF)
-        return !cN;
-    if (pF[0] == '*')
-    {
-        for (size_t i = 0; i <= cN; i++)
-            if (RefMatch(pF + 1, cF - 1, pN + i, cN - i))
-                return true;
-        return false;
-    }
-    if (!cN)
-        return false;
-    if (pF[0] != '?' && pF[0] != pN[0])
-        return false;
-    return RefMatch(pF + 1, cF - 1, pN + 1, cN - 1);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
@@ -66,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FUZZ_CHECK(Prep.cFilter <= filter.size());
     for (size_t i = 1; i < Prep.cFilter; i++)
         FUZZ_CHECK(!(prepared[i] == '*' && prepared[i - 1] == '*'));
+    bool const fAll = filter == std::vector<RTUNICP>{'*'} || filter == std::vector<RTUNICP>{'<', '"', '.'};
+    if (!filter.empty())
+        FUZZ_CHECK(!Prep.pfnMatch == fAll);
     if (!Prep.pfnMatch)
         return 0;
 
@@ -80,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     std::vector<RTUNICP> upperName;
     for (RTUNICP Cp : name)
         upperName.push_back(rtDirUpperCp(Cp));
-    if (!fDosWild)
-        FUZZ_CHECK(fMatch == RefMatch(pFilter.get(), Prep.cFilter, upperName.data(), upperName.size()));
+    FUZZ_CHECK(fMatch == ModelDirMatch(pFilter.get(), Prep.cFilter, upperName.data(), upperName.size()));
     FUZZ_CHECK(rtDirFilterMatchWild(pFilter.get(), Prep.cFilter, pFilter.get(), Prep.cFilter) || fDosWild);
     return 0;
 }

@@ -1,13 +1,16 @@
 // The number formatters called directly: RTStrFmtNumber into a block of the
-// documented minimum size, RTStrFmtU32/U64 and RTStrFmtDouble into blocks of
-// every size, with any base, width, precision and flags. Properties: nothing
-// is written outside the blocks; the length returned is the text's; a small
-// buffer gets the start of the same text and ERR_BUFFER_OVERFLOW; plain
-// conversions agree with the host's snprintf.
+// documented minimum size (64 bytes for bases 8, 10 and 16, RTSTRFMT_NUMBER_BUF
+// for the others), RTStrFmtU32/U64 and RTStrFmtDouble into blocks of every
+// size, with any base, width, precision and flags. Properties: nothing is
+// written outside the blocks; the text in bases 8, 10 and 16 is the one of
+// the reference formatter (model-fmtnumber.h); the length returned is the
+// text's; a small buffer gets the start of the same text and
+// ERR_BUFFER_OVERFLOW; plain conversions agree with the host's snprintf.
 #include <pryx/err.h>
 #include <pryx/strformat.h>
 
 #include "fuzz-common.h"
+#include "model-fmtnumber.h"
 
 #include <limits.h>
 
@@ -60,12 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     uint32_t const fFlags = In.ConsumeIntegral<uint16_t>() & (2 * RTFMT_64BIT - 1);
     size_t const cbSmall = In.ConsumeIntegralInRange<size_t>(0, 80);
 
-    std::unique_ptr<char[]> pBuf(new char[RTSTRFMT_NUMBER_BUF]);
-    int const cch = RTStrFmtNumber(pBuf.get(), u64, uiBase, cchWidth, cchPrecision, fFlags);
-    FUZZ_CHECK(cch >= 0 && (size_t)cch < RTSTRFMT_NUMBER_BUF && strlen(pBuf.get()) == (size_t)cch);
     unsigned const uiEffBase = uiBase < 2 || uiBase > 16 ? 10 : uiBase;
-    if (uiEffBase == 8 || uiEffBase == 10 || uiEffBase == 16)
-        FUZZ_CHECK(cch <= 63);
+    bool const fDocumentedBase = uiEffBase == 8 || uiEffBase == 10 || uiEffBase == 16;
+    size_t const cbBuf = fDocumentedBase ? 64 : RTSTRFMT_NUMBER_BUF;
+    std::unique_ptr<char[]> pBuf(new char[cbBuf]);
+    int const cch = RTStrFmtNumber(pBuf.get(), u64, uiBase, cchWidth, cchPrecision, fFlags);
+    FUZZ_CHECK(cch >= 0 && (size_t)cch < cbBuf && strlen(pBuf.get()) == (size_t)cch);
+    if (fDocumentedBase)
+    {
+        if (ModelFmtNumber(u64, uiEffBase, cchWidth, cchPrecision, fFlags) != pBuf.get())
+            fprintf(stderr, "value %#llx base %u width %d precision %d flags %#x\n", (unsigned long long)u64, uiBase,
+                    cchWidth, cchPrecision, fFlags);
+        FUZZ_CHECK_TEXT(ModelFmtNumber(u64, uiEffBase, cchWidth, cchPrecision, fFlags), pBuf.get());
+    }
 
     // Plain conversions: the host's printf as the reference. The 64-bit
     // flag makes the value's sign that of all 64 bits.

@@ -1,14 +1,17 @@
 // The status lookups: the status table, the Windows error names, both error
 // conversions and the %R status conversions of the format engine, for any
-// value. Properties: an entry found is the entry of its own value and has a
+// value and for the values of the documented tables (model-status.h).
+// Properties: both conversions give what the tables say (anything else
+// ERR_UNRESOLVED_ERROR), and each result is in the status table; the codes
+// the system uses are found under their own names; an entry found has a
 // name and a valid UTF-8 message; values outside 16 bits are never found;
-// conversions give SUCCESS, ERR_UNRESOLVED_ERROR or a status of the table;
 // %Rrc, %Rrs and %Rra agree with the lookup.
 #include <pryx/err.h>
 #include <pryx/strformat.h>
 #include <pryx/string.h>
 
 #include "fuzz-common.h"
+#include "model-status.h"
 
 namespace {
 
@@ -66,17 +69,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FuzzedDataProvider In(pb, cb);
     int32_t const iValue = In.ConsumeIntegral<int32_t>();
     int16_t const iShort = In.ConsumeIntegral<int16_t>();
-    uint32_t const uWin = In.ConsumeIntegral<uint32_t>();
+    ModelStatusName const Named = In.PickValueInArray(g_aModelStatusNames);
+    // Any code, or one of the tables' codes with a small offset.
+    uint32_t uWin = In.ConsumeIntegral<uint32_t>();
+    uint32_t uNt = uWin;
+    if (In.ConsumeBool())
+    {
+        int const iDelta = In.ConsumeIntegralInRange<int>(-1, 1);
+        uWin = In.PickValueInArray(g_aModelWinErrs).uCode + (uint32_t)iDelta;
+        ModelNtStatus const Nt = In.PickValueInArray(g_aModelNtStatuses);
+        uNt = (In.ConsumeBool() ? Nt.uFirst : Nt.uLast) + (uint32_t)iDelta;
+    }
 
     CheckStatus(iValue);
     CheckStatus(iShort);
+    CheckStatus(Named.rc);
+    FUZZ_CHECK_TEXT(Named.pszName, Format("%Rrc", Named.rc));
 
     const char *pszWin = RTErrLookupWinError(uWin);
     FUZZ_CHECK(uWin == 0 ? pszWin && strcmp(pszWin, "ERROR_SUCCESS") == 0 : !pszWin);
     int const rcWin = RTErrConvertFromWinError(uWin);
-    FUZZ_CHECK(IsKnownOrUnresolved(rcWin) && (uWin != 0 || rcWin == SUCCESS));
-    int const rcNt = RTErrConvertFromNtStatus((int32_t)uWin);
-    FUZZ_CHECK(IsKnownOrUnresolved(rcNt) && (uWin != 0 || rcNt == SUCCESS));
+    FUZZ_CHECK(rcWin == ModelConvertFromWinError(uWin));
+    FUZZ_CHECK(IsKnownOrUnresolved(rcWin));
+    int const rcNt = RTErrConvertFromNtStatus((int32_t)uNt);
+    FUZZ_CHECK(rcNt == ModelConvertFromNtStatus((int32_t)uNt));
+    FUZZ_CHECK(IsKnownOrUnresolved(rcNt));
 
     // The Windows error conversions of the format engine name what the
     // lookup names, and always show the code otherwise.

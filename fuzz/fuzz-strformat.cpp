@@ -2,10 +2,14 @@
 // size prefix, flag and extended %R type; the input gives the argument
 // values, the widths and precisions (as '*' arguments), the strings and
 // byte blocks the pointers point at (each a block of its own size), the
-// buffer size and which of a case's format strings runs. Format strings never come from the input. Properties: the
-// callback, heap, checked and truncating front ends agree on the text; a
-// small buffer gets its start, terminated, and the documented result; no
-// read or write leaves a block.
+// buffer size and which of a case's format strings runs. Format strings never
+// come from the input, except one conversion per input assembled from known
+// parts with arguments of the types it takes. Properties: that conversion
+// prints what the host's snprintf prints where the two share the rules, and
+// what the reference (model-strformat.h) says everywhere; the callback,
+// heap, checked and truncating front ends agree on the text; a small buffer
+// gets its start, terminated, and the documented result; no read or write
+// leaves a block.
 #include <pryx/err.h>
 #include <pryx/errinfo.h>
 #include <pryx/strformat.h>
@@ -13,6 +17,7 @@
 #include <pryx/file.h>
 
 #include "fuzz-common.h"
+#include "model-strformat.h"
 
 #include <limits.h>
 
@@ -274,6 +279,107 @@ void CaseDumpAndUnits(const Args &a)
           (const void *)a.psz);
 }
 
+std::string FormatToString(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    std::string sOut;
+    RTStrFmtV(Collect, &sOut, nullptr, nullptr, pszFormat, va);
+    va_end(va);
+    return sOut;
+}
+
+std::string HostFormat(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    char sz[256];
+    int const cch = vsnprintf(sz, sizeof(sz), pszFormat, va);
+    va_end(va);
+    FUZZ_CHECK(cch >= 0 && (size_t)cch < sizeof(sz));
+    return std::string(sz, (size_t)cch);
+}
+
+// The conversion C with its '*' arguments in front of the value.
+template <typename T>
+std::string FormatConv(std::string (*pfn)(const char *, ...), const ModelConvSpec &C, const char *pszFormat, T Value)
+{
+    if (C.iWidthKind == 2 && C.iPrecisionKind == 3)
+        return pfn(pszFormat, C.cchWidth, C.cchPrecision, Value);
+    if (C.iWidthKind == 2)
+        return pfn(pszFormat, C.cchWidth, Value);
+    if (C.iPrecisionKind == 3)
+        return pfn(pszFormat, C.cchPrecision, Value);
+    return pfn(pszFormat, Value);
+}
+
+// One conversion assembled from the input, against the reference and, where
+// the rules are C's, the host's snprintf.
+void CheckOneConversion(FuzzedDataProvider &In, const Args &a)
+{
+    static const char s_achConvs[] = {'d', 'i', 'u', 'o', 'x', 'X', 'c', 'p', 's'};
+    ModelConvSpec C;
+    for (size_t i = In.ConsumeIntegralInRange<size_t>(0, 4); i > 0; i--)
+        C.sFlags += In.PickValueInArray({' ', '#', '\'', '+', '-', '0'});
+    C.iWidthKind = In.ConsumeIntegralInRange<int>(0, 2);
+    C.cchWidth = C.iWidthKind == 1 ? In.ConsumeIntegralInRange<int>(1, 99) : In.ConsumeIntegralInRange<int>(-99, 99);
+    C.iPrecisionKind = In.ConsumeIntegralInRange<int>(0, 3);
+    C.cchPrecision = In.ConsumeIntegralInRange<int>(C.iPrecisionKind == 3 ? -5 : 0, 99);
+    C.chConv = In.PickValueInArray(s_achConvs);
+    bool const fInteger = strchr("diuoxX", C.chConv) != nullptr;
+    C.pszSize = fInteger ? In.PickValueInArray({"", "ll", "j", "L"}) : C.chConv == 's' ? In.PickValueInArray({"", "l", "L"}) : "";
+    std::string const sFormat = ModelConvFormat(C);
+    std::unique_ptr<char[]> pszFormat = FuzzExactString(sFormat);
+    const char *psz = pszFormat.get();
+    bool const fCPrecision = C.iPrecisionKind != 3 || C.cchPrecision >= 0;
+    if (fInteger)
+    {
+        bool const f64 = *C.pszSize != '\0';
+        std::string const sOut = f64 ? FormatConv(FormatToString, C, psz, (long long)a.au64[0])
+                                     : FormatConv(FormatToString, C, psz, (int)a.au64[0]);
+        FUZZ_CHECK_TEXT(ModelConvInteger(C, a.au64[0], f64), sOut);
+        // The engine takes no precision off the width, shows "0x0" for '#'
+        // and groups with spaces; the rest is C's.
+        if (!C.iPrecisionKind && C.sFlags.find_first_of("#'") == std::string::npos
+            && (C.iWidthKind != 2 || (C.cchWidth >= -40 && C.cchWidth <= 40)) && C.cchWidth <= 40)
+        {
+            std::string const sHostFormat = ModelConvFormat({C.sFlags, C.iWidthKind, C.cchWidth, 0, 0,
+                                                             f64 ? "ll" : "", C.chConv});
+            std::string const sHost = f64 ? FormatConv(HostFormat, C, sHostFormat.c_str(), (long long)a.au64[0])
+                                          : FormatConv(HostFormat, C, sHostFormat.c_str(), (int)a.au64[0]);
+            FUZZ_CHECK_TEXT(sHost, sOut);
+        }
+    }
+    else if (C.chConv == 'c')
+        FUZZ_CHECK_TEXT(ModelConvChar(C, (int)a.au64[1]), FormatConv(FormatToString, C, psz, (int)a.au64[1]));
+    else if (C.chConv == 'p')
+        FUZZ_CHECK_TEXT(ModelConvPointer(C, (uintptr_t)a.au64[2]),
+                        FormatConv(FormatToString, C, psz, (void *)(uintptr_t)a.au64[2]));
+    else if (*C.pszSize == 'l')
+    {
+        std::vector<RTUTF16> units(a.pwsz, a.pwsz + RTUtf16Length(a.pwsz) + 1);
+        FUZZ_CHECK_TEXT(ModelConvUtf16(C, units), FormatConv(FormatToString, C, psz, a.pwsz));
+    }
+    else if (*C.pszSize == 'L')
+    {
+        std::vector<RTUNICP> units;
+        for (size_t i = 0;; i++)
+        {
+            units.push_back(a.puszCps[i]);
+            if (!a.puszCps[i])
+                break;
+        }
+        FUZZ_CHECK_TEXT(ModelConvUtf32(C, units), FormatConv(FormatToString, C, psz, a.puszCps));
+    }
+    else
+    {
+        std::string const sOut = FormatConv(FormatToString, C, psz, a.psz);
+        FUZZ_CHECK_TEXT(ModelConvUtf8(C, a.psz), sOut);
+        if (fCPrecision)
+            FUZZ_CHECK_TEXT(FormatConv(HostFormat, C, psz, a.psz), sOut);
+    }
+}
+
 FNCASE *const g_apfnCases[] = {
     CaseNumbers,    CaseCharsAndPointers, CaseStrings,    CaseNestedAndReplaced, CaseTableTypes,
     CaseRecordTypes, CaseStatusTypes,     CaseTextTypes,  CaseDumpAndUnits,
@@ -356,5 +462,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     g_iWanted = uCheckSel % g_cChecks;
     g_cChecks = 0;
     g_apfnCases[iCase](a);
+
+    // The conversion's parts come from the input afresh, so that they vary
+    // however little of it is left.
+    FuzzedDataProvider InConv(pb, cb);
+    CheckOneConversion(InConv, a);
     return 0;
 }
