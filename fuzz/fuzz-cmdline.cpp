@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FUZZ_CHECK(IsTerminated(pSettings->msiLogFile, sizeof(pSettings->msiLogFile)));
     FUZZ_CHECK(IsTerminated(pSettings->msiParameters, sizeof(pSettings->msiParameters)));
     auto const Abs = [](const std::string &sPath, std::string *psAbs) {
-        std::unique_ptr<char[]> pBuf(new char[QOVO_PATH_MAX]);
-        size_t cb = QOVO_PATH_MAX;
+        std::unique_ptr<char[]> pBuf(new char[RTPATH_MAX]);
+        size_t cb = RTPATH_MAX;
         if (RT_FAILURE(RTPathAbsEx(nullptr, sPath.c_str(), 0, pBuf.get(), &cb)))
             return false;
         *psAbs = pBuf.get();

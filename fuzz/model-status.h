@@ -70,8 +70,6 @@ struct ModelNtStatus
 inline constexpr ModelNtStatus g_aModelNtStatuses[] = {
     {0, 0, 0},
     {0x000000c0, 0x000000c0, -39}, {0x00000101, 0x00000101, -39},
-    // The event waits convert their own two results here as well.
-    {0x00000080, 0x00000080, -361}, {0x00000102, 0x00000102, -40},
     {0x80000002, 0x80000002, -6}, {0xc0000005, 0xc0000005, -6},
     {0x80000006, 0x80000006, -201}, {0x8000001a, 0x8000001a, -201},
     {0xc0000003, 0xc0000003, -36},

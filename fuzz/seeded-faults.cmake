@@ -42,7 +42,7 @@ pryx_fuzz_seed(getopt Runtime/common/misc/getopt.cpp
 
 # The room for a property one byte short: a property that just fits is
 # refused.
-pryx_fuzz_seed(cmdline Installer/win/Stub/QovoStubCmdLine.cpp
+pryx_fuzz_seed(cmdline Installer/common/QovoStubCmdLine.cpp
   "sizeof(pSettings->msiParameters) - cchUsed;"
   "sizeof(pSettings->msiParameters) - cchUsed - 1;")
 
