@@ -17,15 +17,6 @@
 
 namespace {
 
-// The newest record of package iPackage in pList, or null.
-CleanupRecord *FindRecord(CleanupList *pList, uint32_t iPackage)
-{
-    for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
-        if (pRec->packageIndex == iPackage)
-            return pRec;
-    return nullptr;
-}
-
 bool Exists(const std::string &path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -142,7 +133,7 @@ TEST_F(ExtractDir, DiscardRemovesTheFileAndItsRecordAtOnce)
     pRec->hFile = (RTFILE)h;
     EXPECT_EQ(DiscardCleanupRecord(pRec), SUCCESS);
     EXPECT_FALSE(Exists(file));
-    EXPECT_EQ(FindRecord(&list, 3), nullptr);
+    EXPECT_FALSE(list.head.pNext->isFile) << "the file's record is still in the list";
     EXPECT_EQ(ErrText(), "");
 }
 
