@@ -326,6 +326,10 @@ def read_identity(path):
 def check_identity_text(key, value):
     what = IDENTITY_WORDS[key]
     limit = IDENTITY_LIMITS.get(key, TEXT_LIMIT)
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        fail(f"{what} '{shown(value)}' is not valid text")
     if has_control(value):
         fail(f"{what} '{shown(value)}' holds a control character")
     if not value.strip(" "):
@@ -366,8 +370,10 @@ def check_identity(given, original_filename="QovoStub.exe"):
     ident["MUTEX_NAME"] = given.get("MUTEX_NAME", mutex)
     ident["LOG_NAME"] = log_name
     namespace, sep, bare = ident["MUTEX_NAME"].rpartition("\\")
-    if sep and namespace not in ("Global", "Local") or not bare:
+    if sep and namespace not in ("Global", "Local"):
         fail(f"mutex name '{ident['MUTEX_NAME']}' holds a backslash other than after Global or Local")
+    if not bare:
+        fail(f"mutex name '{ident['MUTEX_NAME']}' has no name after its namespace")
     return ident
 
 
