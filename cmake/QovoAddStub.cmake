@@ -4,6 +4,8 @@
 #
 #   qovo_add_stub(<name> PACKAGES ARCH=FILE... [SPLASH f] [ICON f] [CERT f]
 #                 [VERSION a.b.c.d] [SIGN_KEY f SIGN_CERT f [SIGN_TIME t]]
+#                 [PRODUCT_NAME t] [TITLE t] [COMPANY t] [COPYRIGHT t] [DESCRIPTION t]
+#                 [ORIGINAL_FILENAME f] [MUTEX_NAME t]
 #                 [UNSIGNED_COPY f] [OUTPUT f] [MKSTUBRES_ARGS ...])
 #
 # ARCH is any, x86, amd64 or arm64; packages are installed in the order given.
@@ -12,7 +14,21 @@
 # (the stub's bytes then differ from build to build). SIGN_KEY and SIGN_CERT
 # (PEM) Authenticode-sign the result with osslsigncode at SIGN_TIME (Unix
 # time; default SOURCE_DATE_EPOCH, else the certificate's start);
-# UNSIGNED_COPY keeps the link's output there. OUTPUT is where the executable
+# UNSIGNED_COPY keeps the link's output there.
+#
+# The product's identity: PRODUCT_NAME (default Qovolane) names the product in
+# the version block, the help text and the messages; TITLE (default
+# "<product> Installer") captions every box and the splash window and is the
+# signature's description; COMPANY (default the product name), COPYRIGHT
+# (default "Copyright (C) <company>"), DESCRIPTION (default the title) and
+# ORIGINAL_FILENAME (default the output's file name) fill the version block.
+# MUTEX_NAME is the single-instance mutex (default QovoStubInstaller for the
+# product Qovolane, else QovoStubInstaller-<product>): give several products
+# the same one to keep their setups from running at the same time. The
+# --logging log is QovoInstallLog.txt for Qovolane, else
+# <product without spaces>InstallLog.txt.
+#
+# OUTPUT is where the executable
 # goes (default <name>.exe in the build's stub directory). MKSTUBRES_ARGS go
 # to the resource generator as they are (test fixtures). The same inputs give
 # the same bytes.
@@ -35,13 +51,13 @@
 # and how they are compiled and linked.
 
 # Signs TARGET after its link, in place, with the settings passed as data.
-function(_qovo_stub_sign target shown gen key cert time unsigned_copy)
+function(_qovo_stub_sign target shown gen key cert time unsigned_copy description)
   find_program(QOVO_OSSLSIGNCODE osslsigncode REQUIRED)
   find_program(QOVO_OPENSSL openssl REQUIRED)
   # One KEY=value a line; the values never pass through CMake's parser.
   set(settings "${gen}/QovoSign-settings.txt")
   file(WRITE "${settings}.new" "KEY=${key}\nCERT=${cert}\nOSSLSIGNCODE=${QOVO_OSSLSIGNCODE}\n"
-                               "OPENSSL=${QOVO_OPENSSL}\nTIME=${time}\nDESCRIPTION=Qovolane Installer\n")
+                               "OPENSSL=${QOVO_OPENSSL}\nTIME=${time}\nDESCRIPTION=${description}\n")
   file(COPY_FILE "${settings}.new" "${settings}" ONLY_IF_DIFFERENT)
   file(REMOVE "${settings}.new")
   # The tests of the signature find what they need as properties of the stub.
@@ -61,7 +77,8 @@ function(_qovo_stub_sign target shown gen key cert time unsigned_copy)
 endfunction()
 
 function(qovo_add_stub name)
-  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT"
+  set(identity_fields PRODUCT_NAME TITLE COMPANY COPYRIGHT DESCRIPTION ORIGINAL_FILENAME MUTEX_NAME)
+  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;${identity_fields}"
                         "PACKAGES;MKSTUBRES_ARGS" ${ARGN})
   set(fn "qovo_add_stub(${name})")
   if(S_UNPARSED_ARGUMENTS)
@@ -90,6 +107,23 @@ function(qovo_add_stub name)
   set(mkstubres "${tools}/mkstubres.py")
   set(gen "${CMAKE_CURRENT_BINARY_DIR}/${name}.gen")
   file(MAKE_DIRECTORY "${gen}")
+
+  # The identity reaches the generator as data, one FIELD=value a line; a
+  # line break in a value would start another line, so it is refused here.
+  if(NOT S_ORIGINAL_FILENAME)
+    get_filename_component(S_ORIGINAL_FILENAME "${S_OUTPUT}" NAME)
+  endif()
+  set(identity "${gen}/identity.txt")
+  set(lines)
+  foreach(field IN LISTS identity_fields)
+    if(S_${field} MATCHES "[\r\n]")
+      message(FATAL_ERROR "${fn}: ${field} holds a line break")
+    endif()
+    string(APPEND lines "${field}=${S_${field}}\n")
+  endforeach()
+  file(WRITE "${identity}.new" "${lines}")
+  file(COPY_FILE "${identity}.new" "${identity}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${identity}.new")
 
   set(later)
   if(NOT S_CERT)
@@ -129,19 +163,25 @@ function(qovo_add_stub name)
   execute_process(COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
                           --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
                           --sign-key "${S_SIGN_KEY}" --sign-cert "${S_SIGN_CERT}" --sign-time "${S_SIGN_TIME}"
-                          ${later} ${S_MKSTUBRES_ARGS}
-                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+                          --identity "${identity}" --print-identity ${later} ${S_MKSTUBRES_ARGS}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE resolved)
   if(NOT rc EQUAL 0)
     string(REGEX REPLACE "^mkstubres: " "" err "${err}")
     string(STRIP "${err}" err)
     message(FATAL_ERROR "${fn}: ${err}")
   endif()
+  # The signature describes the program by its title, as the generator settled it.
+  if(NOT resolved MATCHES "(^|\n)TITLE=([^\n]*)")
+    message(FATAL_ERROR "${fn}: the resource generator did not tell the title")
+  endif()
+  set(title "${CMAKE_MATCH_2}")
 
   add_custom_command(OUTPUT "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp"
     COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
             --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
-            --out "${gen}" ${S_MKSTUBRES_ARGS}
+            --identity "${identity}" --out "${gen}" ${S_MKSTUBRES_ARGS}
     DEPENDS "${mkstubres}" "${ctx_LAYOUT}" ${pkg_files} "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${ctx_MANIFEST}"
+            "${identity}"
     COMMENT "Generating the resources of ${name}" VERBATIM)
   add_executable(${name} ${ctx_OBJECTS} "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp")
   set_source_files_properties("${gen}/QovoStubResources.rc" PROPERTIES
@@ -161,6 +201,7 @@ function(qovo_add_stub name)
 
   # The check above made sure that SIGN_KEY and SIGN_CERT come together.
   if(S_SIGN_KEY)
-    _qovo_stub_sign(${name} "${out_name}${out_ext}" "${gen}" "${S_SIGN_KEY}" "${S_SIGN_CERT}" "${S_SIGN_TIME}" "${S_UNSIGNED_COPY}")
+    _qovo_stub_sign(${name} "${out_name}${out_ext}" "${gen}" "${S_SIGN_KEY}" "${S_SIGN_CERT}" "${S_SIGN_TIME}"
+                    "${S_UNSIGNED_COPY}" "${title}")
   endif()
 endfunction()

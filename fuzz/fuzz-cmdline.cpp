@@ -26,6 +26,8 @@ extern const unsigned g_uVersionMajor = 1;
 extern const unsigned g_uVersionMinor = 2;
 extern const unsigned g_uVersionBuild = 0;
 extern const unsigned g_uVersionRevision = 42;
+extern const char g_szProductName[] = "Qovolane";
+extern const char g_szProductTitle[] = "Qovolane Installer";
 
 namespace {
 

@@ -2,7 +2,8 @@
 """Generates the resources and build constants that make QovoStub.exe carry a
 product: the package container (MANIFEST, HDR_nn, BIN_nn), the splash picture,
 the icon, the version block, the application manifest, the publisher
-certificate and the version numbers.
+certificate, the version numbers and the product's identity (names, title,
+single-instance mutex, log file name).
 
 Packages are given in install order as ARCH=FILE, where ARCH is any, x86,
 amd64 or arm64. The file's own name is the name it is extracted under.
@@ -101,25 +102,25 @@ def check_path_text(path):
         fail(f"path '{shown(path)}' holds a control character")
 
 
-def check_file_name(name):
+def check_file_name(name, what="package file name", limit=FILE_NAME_FIELD - 1):
     """Refuses a name that Windows would not create as it is in the
     extraction directory: separators and wildcards, device names (with any
     extension), a trailing dot or space (which Windows drops), control
-    characters. Returns its UTF-8 bytes."""
+    characters, more than LIMIT bytes. Returns its UTF-8 bytes."""
     try:
         encoded = name.encode("utf-8")
     except UnicodeEncodeError:
-        fail(f"package file name '{shown(name)}' is not valid text")
+        fail(f"{what} '{shown(name)}' is not valid text")
     if has_control(name):
-        fail(f"package file name '{shown(name)}' holds a control character")
-    if len(encoded) >= FILE_NAME_FIELD:
-        fail(f"package file name '{name}' is longer than {FILE_NAME_FIELD - 1} bytes")
+        fail(f"{what} '{shown(name)}' holds a control character")
+    if len(encoded) > limit:
+        fail(f"{what} '{name}' is longer than {limit} bytes")
     if any(c in name for c in '\\/:*?"<>|') or name in (".", ".."):
-        fail(f"package file name '{name}' is not a plain Windows file name")
+        fail(f"{what} '{name}' is not a plain Windows file name")
     if name.endswith((".", " ")):
-        fail(f"package file name '{name}' ends in a dot or a space, which Windows drops")
+        fail(f"{what} '{name}' ends in a dot or a space, which Windows drops")
     if name.split(".")[0].rstrip(" ").upper() in DEVICE_NAMES:
-        fail(f"package file name '{name}' is a Windows device name")
+        fail(f"{what} '{name}' is a Windows device name")
     return encoded
 
 
@@ -244,7 +245,23 @@ def rc_path(path):
 
 
 def rc_text(text):
-    return '"' + text.replace('"', '""') + '"'
+    """TEXT as a windres string literal: quotes doubled, backslashes escaped
+    (the file's code page is UTF-8 from the version block on)."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '""') + '"'
+
+
+def c_text(text):
+    """TEXT as a C++ narrow string literal of its UTF-8 bytes: everything but
+    plain printable ASCII as three-digit octal escapes."""
+    return '"' + "".join(chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else f"\\{b:03o}"
+                         for b in text.encode("utf-8")) + '"'
+
+
+def c_wide(text):
+    """TEXT as the initialiser of a wchar_t array: its UTF-16 code units and the terminator."""
+    data = text.encode("utf-16-le")
+    units = struct.unpack(f"<{len(data) // 2}H", data)
+    return "{ " + ", ".join(f"0x{u:04x}" for u in units + (0,)) + " }"
 
 
 def write_if_changed(path, data):
@@ -266,6 +283,98 @@ def parse_version(text):
     if not m or any(int(v) > 65535 for v in m.groups()):
         fail(f"version '{text}' is not four numbers 0..65535 separated by dots")
     return tuple(int(v) for v in m.groups())
+
+
+# The product's identity: what its setup program is called in the version
+# block, the signature, its boxes, its windows and its help, given as one
+# file of NAME=value lines (values pass through no command line, so no
+# character in them changes what a build step does). Fields left out take
+# their defaults, which give the project's own stub.
+DEFAULT_PRODUCT = "Qovolane"
+DEFAULT_MUTEX = "QovoStubInstaller"
+DEFAULT_LOG_NAME = "QovoInstallLog.txt"
+IDENTITY_FIELDS = ("PRODUCT_NAME", "TITLE", "COMPANY", "COPYRIGHT", "DESCRIPTION", "ORIGINAL_FILENAME",
+                   "MUTEX_NAME")
+# Longest text of each field, in characters.
+IDENTITY_LIMITS = {"PRODUCT_NAME": 64, "MUTEX_NAME": 200}
+TEXT_LIMIT = 256
+IDENTITY_WORDS = {"PRODUCT_NAME": "product name", "TITLE": "title", "COMPANY": "company",
+                  "COPYRIGHT": "copyright", "DESCRIPTION": "file description",
+                  "ORIGINAL_FILENAME": "original file name", "MUTEX_NAME": "mutex name"}
+
+
+def read_identity(path):
+    """The fields that the identity file at PATH gives (empty ones left out)."""
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            lines = f.read().removesuffix("\n").split("\n")
+    except UnicodeDecodeError:
+        fail(f"identity file '{path}' is not UTF-8 text")
+    given = {}
+    for line in lines if lines != [""] else []:
+        key, sep, value = line.partition("=")
+        if not sep or key not in IDENTITY_FIELDS:
+            fail(f"identity file '{path}' has a line that is not FIELD=value with FIELD one of "
+                 + ", ".join(IDENTITY_FIELDS))
+        if key in given:
+            fail(f"identity file '{path}' gives {key} twice")
+        if value:
+            given[key] = value
+    return given
+
+
+def check_identity_text(key, value):
+    what = IDENTITY_WORDS[key]
+    limit = IDENTITY_LIMITS.get(key, TEXT_LIMIT)
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        fail(f"{what} '{shown(value)}' is not valid text")
+    if has_control(value):
+        fail(f"{what} '{shown(value)}' holds a control character")
+    if not value.strip(" "):
+        fail(f"{what} is empty")
+    if value != value.strip(" "):
+        fail(f"{what} '{value}' starts or ends with a space")
+    if len(value) > limit:
+        fail(f"{what} '{value}' is longer than {limit} characters")
+    # CMake takes these as list separators and brackets on the way to the build.
+    if any(c in value for c in ";[]"):
+        fail(f"{what} '{value}' holds a ';', '[' or ']', which the build cannot pass on")
+
+
+def derived_name(product, forbidden):
+    """PRODUCT without the characters in FORBIDDEN, for names made from it."""
+    return "".join(c for c in product if c not in forbidden)
+
+
+def check_identity(given, original_filename="QovoStub.exe"):
+    """The whole identity from the GIVEN fields and the defaults; raises
+    InputError on the first field that the stub cannot carry."""
+    for key, value in given.items():
+        check_identity_text(key, value)
+    product = given.get("PRODUCT_NAME", DEFAULT_PRODUCT)
+    ident = {"PRODUCT_NAME": product, "TITLE": given.get("TITLE", f"{product} Installer")}
+    ident["COMPANY"] = given.get("COMPANY", product)
+    ident["COPYRIGHT"] = given.get("COPYRIGHT", f"Copyright (C) {ident['COMPANY']}")
+    ident["DESCRIPTION"] = given.get("DESCRIPTION", ident["TITLE"])
+    ident["ORIGINAL_FILENAME"] = given.get("ORIGINAL_FILENAME", original_filename)
+    check_file_name(ident["ORIGINAL_FILENAME"], "original file name", TEXT_LIMIT)
+    # Each product its own single-instance mutex, so that one product's
+    # setup never waits for another's; the project's own keeps its name.
+    if product == DEFAULT_PRODUCT:
+        mutex, log_name = DEFAULT_MUTEX, DEFAULT_LOG_NAME
+    else:
+        mutex = f"{DEFAULT_MUTEX}-" + product.replace("\\", "_")
+        log_name = derived_name(product, ' \\/:*?"<>|') + "InstallLog.txt"
+    ident["MUTEX_NAME"] = given.get("MUTEX_NAME", mutex)
+    ident["LOG_NAME"] = log_name
+    namespace, sep, bare = ident["MUTEX_NAME"].rpartition("\\")
+    if sep and namespace not in ("Global", "Local"):
+        fail(f"mutex name '{ident['MUTEX_NAME']}' holds a backslash other than after Global or Local")
+    if not bare:
+        fail(f"mutex name '{ident['MUTEX_NAME']}' has no name after its namespace")
+    return ident
 
 
 def check_inputs(package_specs, splash, icon, cert, version, manifest=None, strict=False, allow_empty=False,
@@ -329,10 +438,13 @@ def generate():
     ap.add_argument("--icon", required=True, help="application icon (.ico)")
     ap.add_argument("--cert", required=True, help="publisher certificate, DER")
     ap.add_argument("--version", required=True, help="MAJOR.MINOR.BUILD.REVISION")
-    ap.add_argument("--product-version", help="version text of the product (default: from --version)")
-    ap.add_argument("--company", default="Qovolane", help="maker named in the version block")
+    ap.add_argument("--identity", metavar="FILE",
+                    help="the product's identity, one FIELD=value a line, FIELD one of "
+                         + ", ".join(IDENTITY_FIELDS) + " (default: the project's own)")
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
     ap.add_argument("--out", help="output directory (without it, only check the inputs)")
+    ap.add_argument("--print-identity", action="store_true",
+                    help="print the identity with its defaults filled in, one FIELD=value a line")
     ap.add_argument("--strict", action="store_true",
                     help="also check what each file is: an .msi a Windows Installer package, a .cab a "
                          "cabinet, the splash an 800 x 200 RGBA PNG, the icon an .ico whose images lie "
@@ -354,7 +466,12 @@ def generate():
         args.package, args.splash, args.icon, args.cert, args.version, args.manifest,
         args.strict, args.test_allow_empty, args.generated, shutil.which("openssl"))
     check_signing(args.sign_key, args.sign_cert, args.sign_time, args.generated)
-    product_version = args.product_version or f"{major}.{minor}.{build}r{revision}"
+    if args.identity:
+        check_path_text(args.identity)
+    ident = check_identity(read_identity(args.identity) if args.identity else {})
+    dotted = f"{major}.{minor}.{build}.{revision}"
+    if args.print_identity:
+        sys.stdout.buffer.write("".join(f"{k}={v}\n" for k, v in ident.items()).encode("utf-8"))
     if not args.out:
         return
 
@@ -382,6 +499,8 @@ def generate():
         f"102 PNG {rc_path(args.splash)}",
         f"1 24 {rc_path(args.manifest)}",
         "",
+        # The texts below may be any Unicode; the paths above stay bytes.
+        "#pragma code_page(65001)",
         "VS_VERSION_INFO VERSIONINFO",
         f"FILEVERSION {major},{minor},{build},{revision}",
         f"PRODUCTVERSION {major},{minor},{build},{revision}",
@@ -395,14 +514,14 @@ def generate():
         "  BEGIN",
         '    BLOCK "040904B0"',
         "    BEGIN",
-        f'      VALUE "CompanyName", {rc_text(args.company)}',
-        '      VALUE "FileDescription", "Qovolane Installer"',
-        f'      VALUE "FileVersion", {rc_text(f"{major}.{minor}.{build}.{revision}")}',
-        '      VALUE "InternalName", "QovoStub"',
-        f'      VALUE "LegalCopyright", {rc_text("Copyright (C) " + args.company)}',
-        '      VALUE "OriginalFilename", "QovoStub.exe"',
-        '      VALUE "ProductName", "Qovolane"',
-        f'      VALUE "ProductVersion", {rc_text(product_version)}',
+        f'      VALUE "CompanyName", {rc_text(ident["COMPANY"])}',
+        f'      VALUE "FileDescription", {rc_text(ident["DESCRIPTION"])}',
+        f'      VALUE "FileVersion", {rc_text(dotted)}',
+        f'      VALUE "InternalName", {rc_text(os.path.splitext(ident["ORIGINAL_FILENAME"])[0])}',
+        f'      VALUE "LegalCopyright", {rc_text(ident["COPYRIGHT"])}',
+        f'      VALUE "OriginalFilename", {rc_text(ident["ORIGINAL_FILENAME"])}',
+        f'      VALUE "ProductName", {rc_text(ident["PRODUCT_NAME"])}',
+        f'      VALUE "ProductVersion", {rc_text(dotted)}',
         "    END",
         "  END",
         '  BLOCK "VarFileInfo"',
@@ -436,6 +555,12 @@ extern const unsigned g_uVersionBuild = {build};
 extern const unsigned g_uVersionRevision = {revision};
 
 extern const unsigned g_cMsCleanupWaitMax = {wait_max};
+
+extern const char g_szProductName[] = {c_text(ident["PRODUCT_NAME"])};
+extern const char g_szProductTitle[] = {c_text(ident["TITLE"])};
+extern const wchar_t g_wszProductTitle[] = {c_wide(ident["TITLE"])};
+extern const char g_szLogFileName[] = {c_text(ident["LOG_NAME"])};
+extern const wchar_t g_wszMutexName[] = {c_wide(ident["MUTEX_NAME"])};
 """)
 
 

@@ -10,22 +10,6 @@ inline constexpr size_t QOVO_MSI_PARAMS_MAX = 4096;      // bytes of the MSI par
 // The allocation tag of every allocation the installer makes.
 inline constexpr char QOVO_TAG[] = "Installer/win/Stub/QovoStub";
 
-// The caption of every message box and window, and the product title of
-// the help text.
-inline constexpr char QOVO_TITLE[] = "Qovolane Installer";
-
-// An ASCII text widened to UTF-16 at compile time, for the wide calls.
-template <size_t N> struct QovoWideText
-{
-    wchar_t wsz[N];
-    constexpr QovoWideText(const char (&sz)[N]) : wsz()
-    {
-        for (size_t i = 0; i < N; i++)
-            wsz[i] = static_cast<wchar_t>(sz[i]);
-    }
-};
-inline constexpr QovoWideText QOVO_TITLE_W{ QOVO_TITLE };
-
 // What the command line asked for; all text is UTF-8 and NUL-terminated.
 struct RunSettings
 {

@@ -1,7 +1,7 @@
 // What a stub build puts into the executable besides its resources:
-// the publisher certificate list, the four version numbers and the
-// cleanup's longest wait. The source
-// file that defines these is generated per build by tools/mkstubres.py.
+// the publisher certificate list, the four version numbers, the cleanup's
+// longest wait and the product's identity. The source file that defines
+// these is generated per build by tools/mkstubres.py.
 #pragma once
 
 struct CertificateEntry
@@ -23,3 +23,14 @@ extern const unsigned g_uVersionRevision;
 // behind on purpose are built with a short one, so that their runs do not
 // sit out the retries that only one test is about.
 extern const unsigned g_cMsCleanupWaitMax;
+
+// The product's identity, NUL-terminated. The name ("Qovolane") stands in
+// the help text and the messages; the title ("Qovolane Installer") captions
+// every message box and window and heads the help text, in UTF-8 and in
+// UTF-16 for the wide calls. The log file name is the --logging log's in
+// the extraction directory; the mutex name is the single-instance mutex's.
+extern const char g_szProductName[];
+extern const char g_szProductTitle[];
+extern const wchar_t g_wszProductTitle[];
+extern const char g_szLogFileName[];
+extern const wchar_t g_wszMutexName[];

@@ -31,12 +31,12 @@ constexpr char g_szHelp[] =
     "    Adds <prop>=<value> to the MSI parameters,\n"
     "    quoting the property value if necessary\n"
     "--no-silent-cert\n"
-    "    Do not install Qovolane Certificate automatically\n"
+    "    Do not install %s Certificate automatically\n"
     "    when --silent option is specified\n"
     "--path\n"
     "    Sets the path of the extraction directory\n"
     "--reinstall\n"
-    "    Forces Qovolane to get re-installed\n"
+    "    Forces %s to get re-installed\n"
     "--ignore-reboot\n"
     "   Do not set exit code to 3010 if a reboot is required\n"
     "--silent\n"
@@ -47,7 +47,7 @@ constexpr char g_szHelp[] =
     "   Displays this help text and exit\n"
     "\n"
     "Examples:\n"
-    "  %s --msiparams \"INSTALLDIR=\"\"C:\\Program Files\\Qovolane\"\"\"\n"
+    "  %s --msiparams \"INSTALLDIR=\"\"C:\\Program Files\\%s\"\"\"\n"
     "  %s --extract -path C:\\Qovo";
 
 bool HasBlank(const char *psz)
@@ -203,8 +203,8 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
                          g_uVersionRevision);
                 return RunEndNow(RTEXITCODE_SUCCESS);
             case 'h':
-                ShowInfo(g_szHelp, QOVO_TITLE, g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
-                         g_uVersionRevision, argv[0], argv[0]);
+                ShowInfo(g_szHelp, g_szProductTitle, g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
+                         g_uVersionRevision, g_szProductName, g_szProductName, argv[0], g_szProductName, argv[0]);
                 return RunEndNow(RTEXITCODE_SUCCESS);
             case INF_GETOPT_NOT_OPTION:
                 if (!pSettings->msiParameters[0])

@@ -1,5 +1,5 @@
 // How the installer talks to its user: a message box captioned
-// "Qovolane Installer", or the console in silent mode; and diagnostic
+// with the product's title, or the console in silent mode; and diagnostic
 // "error: " lines on the standard error stream.
 #pragma once
 

@@ -5,10 +5,11 @@ add_test(NAME e2e.image.QovoStub
          COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:QovoStub> -DOBJDUMP=${CMAKE_OBJDUMP} -DNM=
                  "-DLIBS=$<TARGET_FILE:pryx>;$<TARGET_FILE:pryx-nocrt>;$<TARGET_FILE:qovo-installer>" -P ${CMAKE_SOURCE_DIR}/tests/nocrt/check-nocrt-image.cmake)
 
-# The same product twice, from separate build directories of their own.
+# The same product twice, from separate build directories of their own (the
+# version block names the file, so both name the same one).
 get_target_property(demo_packages qovo-demo-packages QOVO_PACKAGES)
-qovo_add_stub(stub-repro-a PACKAGES ${demo_packages} VERSION 3.1.4.15)
-qovo_add_stub(stub-repro-b PACKAGES ${demo_packages} VERSION 3.1.4.15)
+qovo_add_stub(stub-repro-a PACKAGES ${demo_packages} VERSION 3.1.4.15 ORIGINAL_FILENAME Setup.exe)
+qovo_add_stub(stub-repro-b PACKAGES ${demo_packages} VERSION 3.1.4.15 ORIGINAL_FILENAME Setup.exe)
 add_test(NAME e2e.image.ReproducibleBuild
          COMMAND ${CMAKE_COMMAND} -E compare_files $<TARGET_FILE:stub-repro-a> $<TARGET_FILE:stub-repro-b>)
 

@@ -8,7 +8,7 @@ get_target_property(sign_settings QovoStub QOVO_SIGN_SETTINGS)
 find_program(OSSLSIGNCODE osslsigncode REQUIRED)
 set(sign_check ${CMAKE_COMMAND} -DSIGNED=$<TARGET_FILE:QovoStub>
     -DUNSIGNED=$<TARGET_FILE_DIR:QovoStub>/QovoStub-unsigned.exe -DWORK=${QOVO_E2E_OUT}/sign -DOSSLSIGNCODE=${OSSLSIGNCODE}
-    -DCERT=${sign_cert} -DSIGN_SETTINGS=${sign_settings}
+    -DCERT=${sign_cert} -DSIGN_SETTINGS=${sign_settings} "-DDESCRIPTION=Qovolane Installer"
     -DSIGN_SCRIPT=${CMAKE_SOURCE_DIR}/cmake/QovoSign.cmake)
 foreach(check SignatureVerifies SigningIsReproducible OnlyTheSignatureWasAdded)
   add_test(NAME e2e.sign.${check}

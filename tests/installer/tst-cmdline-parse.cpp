@@ -186,6 +186,27 @@ TEST(CommandLine, PathsAreMadeAbsoluteAndLaterOnesWin)
     EXPECT_STREQ(p.settings.msiLogFile, "");
 }
 
+// The whole help text of the default product, byte for byte: the product's
+// words are formatted in, and must give exactly the text it always had.
+TEST(CommandLine, HelpTextOfTheDefaultProductIsWordForWord)
+{
+    Parsed p = Parse({ "--help" });
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text,
+              "-- Qovolane Installer v7.1.4r1234 --\n\nCommand Line Parameters:\n\n--extract\n    Extract file contents "
+              "to temporary directory\n--logging\n    Enables MSI installer logging (to extract path)\n--msi-log-file "
+              "<path/to/file>\n    Sets MSI logging to <file>\n--msiparams <parameters>\n    Specifies extra "
+              "parameters for the MSI installers\n    double quoted arguments must be doubled and put\n    in quotes: "
+              "--msiparams \"PROP=\"\"a b c\"\"\"\n--msi-prop <prop> <value>\n    Adds <prop>=<value> to the MSI "
+              "parameters,\n    quoting the property value if necessary\n--no-silent-cert\n    Do not install Qovolane "
+              "Certificate automatically\n    when --silent option is specified\n--path\n    Sets the path of the "
+              "extraction directory\n--reinstall\n    Forces Qovolane to get re-installed\n--ignore-reboot\n   Do not "
+              "set exit code to 3010 if a reboot is required\n--silent\n   Enables silent mode installation\n--version\n"
+              "   Displays version number and exit\n-?, -h, --help\n   Displays this help text and exit\n\nExamples:\n"
+              "  QovoStub.exe --msiparams \"INSTALLDIR=\"\"C:\\Program Files\\Qovolane\"\"\"\n"
+              "  QovoStub.exe --extract -path C:\\Qovo");
+}
+
 TEST(CommandLine, HelpAndVersionEndParsing)
 {
     for (const char *psz : { "--help", "-help", "/help", "/?", "-?", "-h" })

@@ -28,7 +28,10 @@ set(cases
   "missing package|PACKAGES!any=${in}/none.msi|package file '${in}/none.msi' does not exist"
   "wrong architecture word|PACKAGES!x64=${in}/good.msi|ARCH one of any, x86, amd64, arm64"
   "device name|PACKAGES!any=${in}/NUL.msi|is a Windows device name"
-  "text file named .msi|PACKAGES!any=${in}/text.msi|is not a Windows Installer package")
+  "text file named .msi|PACKAGES!any=${in}/text.msi|is not a Windows Installer package"
+  "command in TITLE|TITLE!Zentro\")${run}|TITLE holds a line break"
+  "tab in PRODUCT_NAME|PRODUCT_NAME!Zen\ttro|product name 'Zen\\ttro' holds a control character"
+  "backslash in MUTEX_NAME|MUTEX_NAME!Zentro\\Setup|holds a backslash other than after Global or Local")
 set(failures)
 foreach(c IN LISTS cases)
   string(REGEX MATCH "^([^|]*)\\|(.*)\\|([^|]*)$" _ "${c}")

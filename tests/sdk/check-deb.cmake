@@ -62,11 +62,12 @@ set(a_CAB ${CAB})
 # Its private build trees go to a temporary directory of the check's own,
 # which must be empty again afterwards.
 file(MAKE_DIRECTORY ${WORK}/tmp)
+# The version block names the file: both name the build tree's.
 foreach(run a b)
   sdk_run("qovo-mkstub from the unpacked package" ${CMAKE_COMMAND} -E env TMPDIR=${WORK}/tmp
           ${mkstub} -o ${WORK}/Setup-${run}.exe
           "--package=amd64=${${run}_MSI_AMD64}" "--package=arm64=${${run}_MSI_ARM64}" "--package=any=${${run}_CAB}"
-          --cert ${CERT} --product-version ${VERSION})
+          --cert ${CERT} --product-version ${VERSION} --original-filename QovoStub.exe)
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/Setup-a.exe ${WORK}/Setup-b.exe RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

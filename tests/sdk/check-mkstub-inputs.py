@@ -139,6 +139,25 @@ CASES = [(f"device name {n!r}", ["--package", f"any={n}"], "is a Windows device 
     ("old spelling of the stub's version", ["--package", "any=A.msi", "--version", "7.1.0.1234"],
      "give the stub's version with --product-version"),
     ("old spelling with =", ["--package", "any=A.msi", "--version=7.1.0.1234"], "with --product-version"),
+    ("empty product name", ["--package", "any=A.msi", "--product-name="], "product name is empty"),
+    ("product name too long", ["--package", "any=A.msi", "--product-name", "Z" * 65],
+     "is longer than 64 characters"),
+    ("title with a tab", ["--package", "any=A.msi", "--title", "Zentro\tSetup"], "holds a control character"),
+    ("company with a line break", ["--package", "any=A.msi", "--company", 'Z")\nfile(TOUCH $ENV{QOVO_CANARY})\n#'],
+     "holds a control character"),
+    ("copyright with a list separator", ["--package", "any=A.msi", "--copyright", "(C) Zentro;Labs"],
+     "holds a ';', '[' or ']'"),
+    ("description with a bracket", ["--package", "any=A.msi", "--description", "Zentro [beta"],
+     "holds a ';', '[' or ']'"),
+    ("title ending in a space", ["--package", "any=A.msi", "--title", "Zentro "], "starts or ends with a space"),
+    ("original file name with a folder", ["--package", "any=A.msi", "--original-filename", "bin/Setup.exe"],
+     "is not a plain Windows file name"),
+    ("original file name of a device", ["--package", "any=A.msi", "--original-filename", "AUX.exe"],
+     "is a Windows device name"),
+    ("mutex name with a backslash", ["--package", "any=A.msi", "--mutex-name", "Zentro\\Setup"],
+     "holds a backslash other than after Global or Local"),
+    ("mutex name that is only a namespace", ["--package", "any=A.msi", "--mutex-name", "Global\\"],
+     "has no name after its namespace"),
 ]
 
 
@@ -172,7 +191,9 @@ def main():
         r = subprocess.run([sys.executable, mkstub, "--help"], capture_output=True, text=True)
         # Every option with its default (or that it is required).
         for option in ("--output", "--package", "--splash", "--icon", "--cert", "--product-version",
-                       "--sign-key", "--sign-cert", "--sign-time", "--verbose"):
+                       "--product-name", "--title", "--company", "--copyright", "--description",
+                       "--original-filename", "--mutex-name", "--sign-key", "--sign-cert", "--sign-time",
+                       "--verbose"):
             m = re.search(rf"^  (-o FILE, )?{option}\b(.*?)(?=^  -|\Z)", r.stdout, re.M | re.S)
             if r.returncode != 0 or not m or not re.search(r"default|required|at\s+least\s+one", m.group(2)):
                 failures.append(f"--help does not document {option} with its default")

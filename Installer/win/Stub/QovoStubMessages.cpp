@@ -1,4 +1,5 @@
 #include "QovoStub.h"
+#include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/err.h>
@@ -24,11 +25,11 @@ void ShowBox(const char *pszText, UINT fType)
     int rc = RTStrToUtf16(pszText, &pwszText, QOVO_TAG);
     if (RT_SUCCESS(rc))
     {
-        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), QOVO_TITLE_W.wsz, fType);
+        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), g_wszProductTitle, fType);
         RTStrRelease(pwszText);
     }
     else
-        MessageBoxA(GetDesktopWindow(), pszText, QOVO_TITLE, fType);
+        MessageBoxA(GetDesktopWindow(), pszText, g_szProductTitle, fType);
 }
 
 int ShowErrorV(const char *pszFormat, va_list va)

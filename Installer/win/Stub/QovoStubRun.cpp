@@ -132,7 +132,7 @@ int BuildLogInDir(RunSettings *pSettings)
 {
     int rc = RTStrCopySized(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), pSettings->extractionDir);
     if (RT_SUCCESS(rc))
-        rc = RTPathAppend(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), "QovoInstallLog.txt");
+        rc = RTPathAppend(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), g_szLogFileName);
     if (RT_FAILURE(rc))
         return ShowError("Error creating MSI log file name, rc=%Rrc", rc);
     return RTEXITCODE_SUCCESS;
@@ -293,7 +293,7 @@ RunResult RunWithGuard(RunState *pState)
     if (pSettings->verbosity)
         PrintSummary(pSettings, uArch);
     if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
-        return RunClose(ShowError("32-bit Windows hosts are not supported by this Qovolane release."));
+        return RunClose(ShowError("32-bit Windows hosts are not supported by this %s release.", g_szProductName));
 
     return RunClose(ExtractAndInstall(pState));
 }
@@ -303,7 +303,7 @@ RunResult RunWithGuard(RunState *pState)
 int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
     SetLastError(ERROR_SUCCESS);
-    HANDLE hMutex = CreateMutexW(nullptr, FALSE, L"QovoStubInstaller");
+    HANDLE hMutex = CreateMutexW(nullptr, FALSE, g_wszMutexName);
     if (hMutex && GetLastError() == ERROR_ALREADY_EXISTS)
     {
         CloseHandle(hMutex);

@@ -3,6 +3,7 @@
 // The window lives on a thread of its own with its own message loop, so the
 // extraction never has to pump messages.
 #include "QovoStub.h"
+#include "QovoStubBuildData.h"
 #include "QovoStubMessages.h"
 #include "QovoStubSplash.h"
 
@@ -111,7 +112,7 @@ void CreateSplashWindow(SplashScreen *pSplash)
     // Signed, so that a picture larger than the screen is still centred.
     int const x = (GetSystemMetrics(SM_CXSCREEN) - (int)cx) / 2;
     int const y = (GetSystemMetrics(SM_CYSCREEN) - (int)cy) / 2;
-    HWND hwnd = CreateWindowExA(0, g_szClassName, QOVO_TITLE, WS_POPUP | WS_VISIBLE, x, y, (int)cx,
+    HWND hwnd = CreateWindowExA(0, g_szClassName, g_szProductTitle, WS_POPUP | WS_VISIBLE, x, y, (int)cx,
                                 (int)cy, nullptr, nullptr, pSplash->module, pSplash);
     if (!hwnd)
     {
