@@ -153,6 +153,9 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = hOutW;
     si.hStdError = hErrW;
+    std::wstring desktop = opts.desktop;
+    if (!desktop.empty())
+        si.lpDesktop = desktop.data();
     PROCESS_INFORMATION pi = {};
     std::wstring env = BuildEnvironment(opts);
     // A GUI program started from a console has no console of its own; Wine

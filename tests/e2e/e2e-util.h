@@ -54,6 +54,9 @@ struct RunOptions
     // the program has written something there (the program then waits in
     // that write, with everything it holds still held) or has ended.
     std::function<void(HANDLE hProcess)> atFirstOutput;
+    // The desktop to start the program on, "station\desktop"
+    // (STARTUPINFO.lpDesktop); empty: the test's own.
+    std::wstring desktop;
 };
 
 struct RunResult
