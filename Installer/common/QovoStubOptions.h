@@ -1,6 +1,7 @@
-// The stub's option table: 36 forms of its options, in the order the parser
-// tries them, then the forms other installers use for the same options. The command line parses with it, and the option parser's tests
-// run over it.
+// The stub's option table: the 36 forms of its own options, in the order the
+// parser tries them, then the forms added after them (the silent switches
+// of other installers, the installer's own log). The command line parses
+// with it, and the option parser's tests run over the first 36.
 #pragma once
 
 #include <pryx/getopt.h>
@@ -52,10 +53,11 @@ inline constexpr RTOPTDEF g_aQovoOptions[] = {
     { "/q", 's', RTOPT_REQ_NOTHING },
     { "/S", 's', RTOPT_REQ_NOTHING },
     { "--quiet", 's', RTOPT_REQ_NOTHING },
+    // The installer's own log.
     { "--log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
     { "/log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
 };
 inline constexpr size_t g_cQovoOptions = RT_ELEMENTS(g_aQovoOptions);
-// The first 36 entries are the product's own forms; the rest came later.
+// 36 own forms + 6 added (4 silent switches, 2 forms of --log-file).
 inline constexpr size_t g_cQovoOwnOptions = 36;
 static_assert(g_cQovoOptions == g_cQovoOwnOptions + 6);

@@ -151,7 +151,7 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = hOutW;
+    si.hStdOutput = opts.noStdOutput ? nullptr : hOutW;
     si.hStdError = hErrW;
     std::wstring desktop = opts.desktop;
     if (!desktop.empty())

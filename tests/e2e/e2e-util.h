@@ -57,6 +57,9 @@ struct RunOptions
     // The desktop to start the program on, "station\desktop"
     // (STARTUPINFO.lpDesktop); empty: the test's own.
     std::wstring desktop;
+    // Start without standard output, as a program started from Explorer
+    // is: a verbose run then opens a console of its own.
+    bool noStdOutput = false;
 };
 
 struct RunResult

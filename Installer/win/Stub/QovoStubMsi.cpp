@@ -51,7 +51,9 @@ int ShowInstallFailure(UINT uResult, const wchar_t *pwszText)
     return ShowError("Installation failed! Error: %u", uResult);
 }
 
-int InstallResultToExit(UINT uResult, const char *pszPackagePath, const wchar_t *pwszText, bool fSilent)
+// 0, 3010 or 1 for a Windows Installer result, after its message.
+int InstallResultToExit(UINT uResult, const char *pszPackagePath, const wchar_t *pwszText, bool fSilent,
+                        RunLog *pLog)
 {
     switch (uResult)
     {
@@ -59,7 +61,10 @@ int InstallResultToExit(UINT uResult, const char *pszPackagePath, const wchar_t 
             return RTEXITCODE_SUCCESS;
         case ERROR_SUCCESS_REBOOT_REQUIRED:
             if (fSilent)
+            {
                 RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
+                WriteRunLog(pLog, "info: Reboot required (by %s)", pszPackagePath);
+            }
             return QOVO_EXIT_REBOOT_REQUIRED;
         case ERROR_INSTALL_USEREXIT:
             return RTEXITCODE_FAILURE;   // the user cancelled in the installer's own dialog
@@ -190,7 +195,7 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
         cwcLogText--;
     WriteRunLog(pLog, "Windows Installer result: %u (%.*ls), reboot required: %s, %RU64 ms", uResult,
                 (int)cwcLogText, pwszLogText, uResult == ERROR_SUCCESS_REBOOT_REQUIRED ? "yes" : "no", cMsTaken);
-    int const rcExit = InstallResultToExit(uResult, pszPackagePath, pwszText, fSilent);
+    int const rcExit = InstallResultToExit(uResult, pszPackagePath, pwszText, fSilent, pLog);
     if (pwszText)
         LocalFree(pwszText);
     if (rcExit != RTEXITCODE_SUCCESS && rcExit != QOVO_EXIT_REBOOT_REQUIRED)
