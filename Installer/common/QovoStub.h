@@ -21,6 +21,7 @@ struct RunSettings
     bool ignoreReboot;                          // --ignore-reboot
     char extractionDir[RTPATH_MAX];          // --path, absolute; empty: a fresh temporary directory
     char msiLogFile[RTPATH_MAX];             // --msi-log-file, absolute
+    char logFile[RTPATH_MAX];                // --log-file, absolute: the installer's own log
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
 };
 
@@ -57,7 +58,10 @@ inline constexpr RunResult RunEndNow(int exitCode, int status = 0)
 // Fills pSettings from argv (the program's own path in argv[0]). Goes on
 // when the run is to follow; else ends now with the exit code: 0 after help
 // or version, EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser
-// could not start. Every message has been shown when it returns.
+// could not start. Every message has been shown when it returns. A silent
+// switch anywhere on the command line puts the syntax errors on the
+// console, even those met before it; help and version follow the switches
+// before them.
 RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
 
 struct RunEnvironment;

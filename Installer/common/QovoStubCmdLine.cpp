@@ -1,4 +1,4 @@
-// The command line: 36 option forms, help, version, and the MSI parameter
+// The command line: the option forms, help, version, and the MSI parameter
 // text that the options and bare arguments build up.
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
@@ -160,12 +160,30 @@ RunResult SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &Va
     return RunEndNow(ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, s_szSeeHelp), rc);
 }
 
+// Is one of the silent switches anywhere among the arguments? Exact forms
+// only, so that a syntax error before the switch is told on the console of
+// an unattended run rather than in a box that nobody answers.
+bool HasSilentSwitch(int argc, char **argv)
+{
+    static const char *const s_apszForms[] = { "--silent", "-silent", "/silent", "-s",
+                                               "/quiet",   "/q",      "/S",      "--quiet" };
+    for (int i = 1; i < argc; i++)
+        for (const char *pszForm : s_apszForms)
+            if (argv[i] && RTStrCompare(argv[i], pszForm) == 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
 {
     __builtin_memset(pSettings, 0, sizeof(*pSettings));
     pSettings->installCertificate = true;
+    // Errors go by the switch wherever it stands; help and version, and the
+    // run, by the switches before them.
+    pSettings->silent = HasSilentSwitch(argc, argv);
+    bool fSilentSoFar = false;
 
     RTOPTSTATE State;
     int rc = RTGetOptInit(&State, argc, argv, g_aQovoOptions, g_cQovoOptions, 1, 0);
@@ -180,7 +198,7 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
         switch (ch)
         {
             case 'x': pSettings->extractOnly = true; break;
-            case 's': pSettings->silent = true; break;
+            case 's': fSilentSoFar = true; break;
             case 'c': pSettings->installCertificate = false; break;
             case 't':
             case 'T': break;   // accepted for compatibility; nothing to do
@@ -188,6 +206,10 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case QOVO_OPT_MSI_LOG_FILE:
                 Result = SetAbsolutePath(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), ValueUnion.psz,
                                          "MSI log file path is too long (%Rrc)");
+                break;
+            case QOVO_OPT_LOG_FILE:
+                Result = SetAbsolutePath(pSettings->logFile, sizeof(pSettings->logFile), ValueUnion.psz,
+                                         "Log file path is too long (%Rrc)");
                 break;
             case 'p':
                 Result = SetAbsolutePath(pSettings->extractionDir, sizeof(pSettings->extractionDir), ValueUnion.psz,
@@ -199,10 +221,12 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 'r': pSettings->ignoreReboot = true; break;
             case 'v': pSettings->verbosity++; break;
             case 'V':
+                pSettings->silent = fSilentSoFar;
                 ShowInfo("Version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
                          g_uVersionRevision);
                 return RunEndNow(RTEXITCODE_SUCCESS);
             case 'h':
+                pSettings->silent = fSilentSoFar;
                 ShowInfo(g_szHelp, g_szProductTitle, g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
                          g_uVersionRevision, g_szProductName, g_szProductName, argv[0], g_szProductName, argv[0]);
                 return RunEndNow(RTEXITCODE_SUCCESS);
@@ -217,5 +241,6 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
         if (Result.next != RunResult::GoOn)
             return Result;
     }
+    pSettings->silent = fSilentSoFar;
     return RunGoOn();
 }

@@ -7,6 +7,8 @@
 
 #include <pryx/types.h>
 
+struct RunLog;
+
 struct RunEnvironment
 {
     // The RT_RCDATA resource pszName: *ppvData points at its bytes, valid
@@ -17,7 +19,7 @@ struct RunEnvironment
     uint32_t (*pfnHostArchitecture)();
     // One Windows Installer call: contract of InstallMsiPackage (QovoStubMsi.h).
     int (*pfnInstallMsi)(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile,
-                         bool fSilent);
+                         bool fSilent, RunLog *pLog);
 };
 
 // The executable's resources, GetHostArchitecture and InstallMsiPackage.

@@ -1,6 +1,9 @@
 // How the installer talks to its user: a message box captioned
-// with the product's title, or the console in silent mode; and diagnostic
-// "error: " lines on the standard error stream.
+// with the product's title, or the console in silent mode and wherever a box
+// could not be seen (a window station that is not visible, as under a
+// deployment agent, or no display); and diagnostic "error: " lines on the
+// standard error stream. Every message also goes into the installer's own
+// log once one is bound.
 #pragma once
 
 #include <pryx/types.h>
@@ -12,10 +15,17 @@
 // shows a box.
 void BindMessageMode(const bool *pfSilent);
 
-// An error box (or, when silent, an error message on standard error).
+// Binds the message functions to the run's log (null: none), which must
+// stay valid until it is unbound; every message then also goes there.
+struct RunLog;
+void BindMessageLog(RunLog *pLog);
+
+// An error box (or, when silent or no box can be seen, an error message on
+// standard error).
 // A format that yields no text shows nothing. Always returns EXIT_FAILURE.
 int ShowError(const char *pszFormat, ...);
-// An information box (or, when silent, a line on standard output).
+// An information box (or, when silent, a line on standard output; when no
+// box can be seen, a line on standard error).
 void ShowInfo(const char *pszFormat, ...);
 // As ShowError; returns EXIT_SYNTAX.
 int ShowSyntaxError(const char *pszFormat, ...);

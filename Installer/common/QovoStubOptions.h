@@ -1,12 +1,15 @@
-// The stub's option table: 36 forms of its options, in the order the parser
-// tries them. The command line parses with it, and the option parser's tests
-// run over it.
+// The stub's option table: the 36 forms of its own options, in the order the
+// parser tries them, then the forms added after them (the silent switches
+// of other installers, the installer's own log). The command line parses
+// with it, and the option parser's tests run over the first 36.
 #pragma once
 
 #include <pryx/getopt.h>
 
 // The id of --msi-log-file, which has no one-letter form.
 inline constexpr int QOVO_OPT_MSI_LOG_FILE = 1000;
+// The id of --log-file, the installer's own log.
+inline constexpr int QOVO_OPT_LOG_FILE = 1001;
 
 inline constexpr RTOPTDEF g_aQovoOptions[] = {
     { "--extract", 'x', RTOPT_REQ_NOTHING },
@@ -45,6 +48,16 @@ inline constexpr RTOPTDEF g_aQovoOptions[] = {
     { "-help", 'h', RTOPT_REQ_NOTHING },
     { "/help", 'h', RTOPT_REQ_NOTHING },
     { "/?", 'h', RTOPT_REQ_NOTHING },
+    // The silent switches of the Windows Installer's bundles and of NSIS.
+    { "/quiet", 's', RTOPT_REQ_NOTHING },
+    { "/q", 's', RTOPT_REQ_NOTHING },
+    { "/S", 's', RTOPT_REQ_NOTHING },
+    { "--quiet", 's', RTOPT_REQ_NOTHING },
+    // The installer's own log.
+    { "--log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
+    { "/log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
 };
 inline constexpr size_t g_cQovoOptions = RT_ELEMENTS(g_aQovoOptions);
-static_assert(g_cQovoOptions == 36);
+// 36 own forms + 6 added (4 silent switches, 2 forms of --log-file).
+inline constexpr size_t g_cQovoOwnOptions = 36;
+static_assert(g_cQovoOptions == g_cQovoOwnOptions + 6);

@@ -151,8 +151,11 @@ RunResult RunProgram(const std::wstring &exe, const std::vector<std::wstring> &a
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = hOutW;
+    si.hStdOutput = opts.noStdOutput ? nullptr : hOutW;
     si.hStdError = hErrW;
+    std::wstring desktop = opts.desktop;
+    if (!desktop.empty())
+        si.lpDesktop = desktop.data();
     PROCESS_INFORMATION pi = {};
     std::wstring env = BuildEnvironment(opts);
     // A GUI program started from a console has no console of its own; Wine

@@ -54,6 +54,12 @@ struct RunOptions
     // the program has written something there (the program then waits in
     // that write, with everything it holds still held) or has ended.
     std::function<void(HANDLE hProcess)> atFirstOutput;
+    // The desktop to start the program on, "station\desktop"
+    // (STARTUPINFO.lpDesktop); empty: the test's own.
+    std::wstring desktop;
+    // Start without standard output, as a program started from Explorer
+    // is: a verbose run then opens a console of its own.
+    bool noStdOutput = false;
 };
 
 struct RunResult

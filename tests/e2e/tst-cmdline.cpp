@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{ { L"--silent", L"--msi-prop", L"A B", L"1" }, 2, "",
                      "The first argument to --msi-prop must not contain spaces: A B" },
         ConsoleCase{ { L"--silent", L"--msi-prop", L"", L"" }, 2, "",
-                     "Out of space for MSI parameters and properties" }));
+                     "Out of space for MSI parameters and properties" },
+        // A silent switch after the mistake, as deployment command lines bring it.
+        ConsoleCase{ { L"--slient", L"/quiet" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
+        ConsoleCase{ { L"stray", L"/S" }, 2, "", "QovoStub.exe: error: Invalid parameter: stray\r\n" },
+        ConsoleCase{ { L"/q", L"--version" }, 0, kVersionLine + "\r\n", "" }));
 
 TEST(SilentConsole, HelpNamesTheProgramAsInvoked)
 {

@@ -325,6 +325,7 @@ TEST_F(Stub, VerboseRunPrintsTheSummaryOnItsOwnConsole)
     std::wstring dir = tmp + L"\\verbose";
     std::wstring screen, box;
     RunOptions o = Opts();
+    o.noStdOutput = true;
     o.whileRunning = [&](HANDLE, DWORD pid) {
         HWND hwnd = WaitForWindow(L"Qovolane Installer", pid, 60000);
         ASSERT_NE(hwnd, nullptr);

@@ -219,11 +219,13 @@ TEST_P(Race, NoChangedPackageIsInstalledOrReportedAsExtracted)
                 fHeldAtReport = WaitForSingleObject(hProcess, 0) == WAIT_TIMEOUT;
                 extractedAtReport = ReadFileBytes(watched + L"\\pkg\\" + kPackageName);
             };
-        // A verbose run writes to a console of its own, which the test keeps
-        // by attaching to it, to read the run's messages there.
+        // A verbose run started without standard output writes to a console
+        // of its own, which the test keeps by attaching to it, to read the
+        // run's messages there.
         // The console is let go at once after the run: its host process
         // holds the run's inherited pipes.
         std::wstring console;
+        o.noStdOutput = k.fVerbose;
         if (k.fVerbose)
             o.whileRunning = [&console](HANDLE hProcess, DWORD pid) {
                 if (!AttachToConsoleOf(hProcess, pid))

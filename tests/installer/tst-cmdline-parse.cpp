@@ -21,8 +21,10 @@ struct Shown
 {
     std::string kind;   // "error", "info", "syntax"
     std::string text;
+    bool silent;        // the settings' silent flag when it was shown
 };
 std::vector<Shown> g_shown;
+RunSettings g_Settings;   // what the parser fills in; 12 KiB of buffers
 
 std::string Format(const char *pszFormat, va_list va)
 {
@@ -39,7 +41,7 @@ int ShowError(const char *pszFormat, ...)
 {
     va_list va;
     va_start(va, pszFormat);
-    g_shown.push_back({ "error", Format(pszFormat, va) });
+    g_shown.push_back({ "error", Format(pszFormat, va), g_Settings.silent });
     va_end(va);
     return 1;
 }
@@ -48,7 +50,7 @@ int ShowSyntaxError(const char *pszFormat, ...)
 {
     va_list va;
     va_start(va, pszFormat);
-    g_shown.push_back({ "syntax", Format(pszFormat, va) });
+    g_shown.push_back({ "syntax", Format(pszFormat, va), g_Settings.silent });
     va_end(va);
     return 2;
 }
@@ -57,7 +59,7 @@ void ShowInfo(const char *pszFormat, ...)
 {
     va_list va;
     va_start(va, pszFormat);
-    g_shown.push_back({ "info", Format(pszFormat, va) });
+    g_shown.push_back({ "info", Format(pszFormat, va), g_Settings.silent });
     va_end(va);
 }
 
@@ -69,7 +71,7 @@ int PrintErrorStatus(int rc, const char *, ...) { return rc; }
 // prints with the runtime's program messages; stand in for those too.
 int RTGetOptReportError(int ch, const RTOPTVALUE *)
 {
-    g_shown.push_back({ "report", std::to_string(ch) });
+    g_shown.push_back({ "report", std::to_string(ch), g_Settings.silent });
     return 2;
 }
 
@@ -94,11 +96,10 @@ Parsed Parse(std::vector<std::string> args)
     for (auto &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    static RunSettings s_Settings;
     Parsed p;
-    RunResult const r = ParseCommandLine((int)args.size(), argv.data(), &s_Settings);
+    RunResult const r = ParseCommandLine((int)args.size(), argv.data(), &g_Settings);
     p.rcExit = r.next == RunResult::GoOn ? kGoesOn : r.exitCode;
-    p.settings = s_Settings;
+    p.settings = g_Settings;
     p.shown = g_shown;
     return p;
 }
@@ -265,6 +266,41 @@ TEST(CommandLine, SilentSyntaxErrorsGoThroughTheParserReport)
     EXPECT_EQ(p.shown[0].kind, "report");
 }
 
+// Unattended runs bring their silent switch anywhere on the command line:
+// a syntax error before it is told on the console all the same, while help
+// and version follow the switches before them.
+TEST(CommandLine, SilentSwitchAnywhereCountsForSyntaxErrors)
+{
+    for (const char *psz : { "--silent", "-silent", "/silent", "-s", "/quiet", "/q", "/S", "--quiet" })
+    {
+        Parsed p = Parse({ "--bogus", psz });
+        EXPECT_EQ(p.rcExit, 2) << psz;
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_EQ(p.shown[0].kind, "report") << psz;
+
+        p = Parse({ "--msi-prop", "A B", "1", psz });
+        EXPECT_EQ(p.rcExit, 2) << psz;
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_TRUE(p.shown[0].silent) << psz;
+    }
+    for (const char *psz : { "--help", "--version" })
+    {
+        Parsed p = Parse({ psz, "--silent" });
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_FALSE(p.shown[0].silent) << psz << " before the switch is a box";
+        p = Parse({ "/quiet", psz });
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_TRUE(p.shown[0].silent) << psz << " after the switch is on the console";
+    }
+    // Only exact forms count; the run itself is silent only by a switch.
+    Parsed p = Parse({ "--bogus", "/Quiet" });
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "syntax");
+    p = Parse({ "--msiparams", "/q" });
+    EXPECT_EQ(p.rcExit, kGoesOn);
+    EXPECT_FALSE(p.settings.silent) << "a value that looks like a switch";
+}
+
 TEST(CommandLine, ParametersUpTo4095Characters)
 {
     std::string fill(4095, 'a');
@@ -297,7 +333,8 @@ std::string Describe(RunSettings const &s)
          + "\nextractOnly=" + std::to_string(s.extractOnly) + "\ninstallCertificate="
          + std::to_string(s.installCertificate) + "\nenableLogging=" + std::to_string(s.enableLogging)
          + "\nignoreReboot=" + std::to_string(s.ignoreReboot) + "\nextractionDir=" + s.extractionDir
-         + "\nmsiLogFile=" + s.msiLogFile + "\nmsiParameters=" + s.msiParameters + "\n";
+         + "\nmsiLogFile=" + s.msiLogFile + "\nlogFile=" + s.logFile + "\nmsiParameters=" + s.msiParameters
+         + "\n";
 }
 
 // What a command line without options gives.
@@ -336,6 +373,7 @@ void SetSilent(RunSettings *p) { p->silent = true; }
 void ClearCertificate(RunSettings *p) { p->installCertificate = false; }
 void SetLogging(RunSettings *p) { p->enableLogging = true; }
 void SetLogFile(RunSettings *p) { SetString(p->msiLogFile, sizeof(p->msiLogFile), Abs("the.log")); }
+void SetRunLogFile(RunSettings *p) { SetString(p->logFile, sizeof(p->logFile), Abs("run.log")); }
 void SetPath(RunSettings *p) { SetString(p->extractionDir, sizeof(p->extractionDir), Abs("there")); }
 void SetParams(RunSettings *p) { SetString(p->msiParameters, sizeof(p->msiParameters), "A=1"); }
 void SetProperty(RunSettings *p) { SetString(p->msiParameters, sizeof(p->msiParameters), "NAME=v"); }
@@ -399,7 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{ { "/version" }, nullptr, 0, kVersionText }, FormCase{ { "-V" }, nullptr, 0, kVersionText },
         FormCase{ { "--help" }, nullptr, 0, kHelpStart }, FormCase{ { "-help" }, nullptr, 0, kHelpStart },
         FormCase{ { "/help" }, nullptr, 0, kHelpStart }, FormCase{ { "/?" }, nullptr, 0, kHelpStart },
-        FormCase{ { "-h" }, nullptr, 0, kHelpStart }, FormCase{ { "-?" }, nullptr, 0, kHelpStart }));
+        FormCase{ { "-h" }, nullptr, 0, kHelpStart }, FormCase{ { "-?" }, nullptr, 0, kHelpStart },
+        // The forms other installers use.
+        FormCase{ { "/quiet" }, SetSilent }, FormCase{ { "/q" }, SetSilent }, FormCase{ { "/S" }, SetSilent },
+        FormCase{ { "--quiet" }, SetSilent }, FormCase{ { "--log-file", "run.log" }, SetRunLogFile },
+        FormCase{ { "/log-file", "run.log" }, SetRunLogFile }));
 
 // The MSI parameter text holds 4095 bytes and its terminator: whatever
 // fills it exactly is taken whole, one byte more is refused.

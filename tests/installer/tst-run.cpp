@@ -88,7 +88,7 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-int TestInstall(const char *pszPackagePath, const char *, const char *, bool)
+int TestInstall(const char *pszPackagePath, const char *, const char *, bool, RunLog *)
 {
     std::string path = pszPackagePath;
     size_t const slash = path.find_last_of('\\');

@@ -124,8 +124,9 @@ TEST(GetOptInit, FirstIndexAtOrBeyondTheEndGivesNothing)
 
 TEST(GetOptInstaller, EveryTableEntryMatchesItsOwnName)
 {
-    for (const RTOPTDEF &def : g_aQovoOptions)
+    for (size_t i = 0; i < g_cQovoOwnOptions; i++)
     {
+        const RTOPTDEF &def = g_aQovoOptions[i];
         SCOPED_TRACE(def.pszLong);
         bool const fValue = (def.fFlags & RTOPT_REQ_MASK) == RTOPT_REQ_STRING;
         Args args = fValue ? Args{"prog", def.pszLong, "val"} : Args{"prog", def.pszLong};

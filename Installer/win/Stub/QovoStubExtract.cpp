@@ -1,6 +1,7 @@
 #include "QovoStub.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 #include "QovoStubRunState.h"
@@ -363,6 +364,13 @@ int ExtractPackages(RunState *pState)
                 DiscardFailedPackage(pPkg, i, szDestPath);
             return ShowError("Error extracting package #%u (%s): %Rrc", i, pPkg->pHdr->fileName, rc);
         }
+        uint64_t cbFile = 0;
+        int const rcSize = RTFileQuerySize(pPkg->pFile->hFile, &cbFile);
+        if (RT_SUCCESS(rcSize))
+            WriteRunLog(pState->pLog, "extracted package #%u: %s, %RU64 bytes, proof passed", i, szDestPath, cbFile);
+        else
+            WriteRunLog(pState->pLog, "extracted package #%u: %s, proof passed, size unknown (%Rrc)", i, szDestPath,
+                        rcSize);
     }
     // The packages are where the run means them to be only if the path still
     // leads to the directory held since before the first was written.

@@ -1,5 +1,6 @@
 #include "QovoStub.h"
 #include "QovoStubBuildData.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/err.h>
@@ -11,25 +12,44 @@
 
 namespace {
 
-// The settings' silent flag, once bound.
+// The settings' silent flag and the run's log, once bound.
 const bool *g_pfSilent = nullptr;
+RunLog *g_pLog = nullptr;
 
 bool IsSilent()
 {
     return g_pfSilent && *g_pfSilent;
 }
 
-void ShowBox(const char *pszText, UINT fType)
+// Can anybody see a box? Not on a window station that is not visible (a
+// service's, a deployment agent's), where a box would wait for ever.
+bool OnVisibleWindowStation()
 {
+    USEROBJECTFLAGS Flags = {};
+    DWORD cbNeeded = 0;
+    HWINSTA hStation = GetProcessWindowStation();
+    if (!hStation || !GetUserObjectInformationW(hStation, UOI_FLAGS, &Flags, sizeof(Flags), &cbNeeded))
+        return true;   // no answer: keep the box, as before
+    return (Flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// The box, or false when none could be shown: on a window station nobody
+// sees, or when the box fails at once (no display).
+bool ShowBox(const char *pszText, UINT fType)
+{
+    if (!OnVisibleWindowStation())
+        return false;
+    int iAnswer;
     PRTUTF16 pwszText = nullptr;
     int rc = RTStrToUtf16(pszText, &pwszText, QOVO_TAG);
     if (RT_SUCCESS(rc))
     {
-        MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), g_wszProductTitle, fType);
+        iAnswer = MessageBoxW(GetDesktopWindow(), rtWinW(pwszText), g_wszProductTitle, fType);
         RTStrRelease(pwszText);
     }
     else
-        MessageBoxA(GetDesktopWindow(), pszText, g_szProductTitle, fType);
+        iAnswer = MessageBoxA(GetDesktopWindow(), pszText, g_szProductTitle, fType);
+    return iAnswer > 0;
 }
 
 int ShowErrorV(const char *pszFormat, va_list va)
@@ -41,16 +61,23 @@ int ShowErrorV(const char *pszFormat, va_list va)
         RTStrRelease(pszText);
         return RTEXITCODE_FAILURE;
     }
-    if (IsSilent())
-        RTMsgPrintError("%s", pszText ? pszText : "");
-    else
-        ShowBox(pszText ? pszText : "", MB_ICONERROR);
+    const char *pszShown = pszText ? pszText : "";
+    WriteRunLog(g_pLog, "error: %s", pszShown);
+    if (IsSilent() || !ShowBox(pszShown, MB_ICONERROR))
+        RTMsgPrintError("%s", pszShown);
     RTStrRelease(pszText);
     return RTEXITCODE_FAILURE;
 }
 
 int PrintErrorV(const char *pszFormat, va_list va)
 {
+    if (g_pLog)
+    {
+        va_list vaLog;
+        va_copy(vaLog, va);
+        WriteRunLog(g_pLog, "error: %N", pszFormat, &vaLog);
+        va_end(vaLog);
+    }
     return (int)RTStreamPrintf(RTStdErrStream, "error: %N\n", pszFormat, &va);
 }
 
@@ -59,6 +86,11 @@ int PrintErrorV(const char *pszFormat, va_list va)
 void BindMessageMode(const bool *pfSilent)
 {
     g_pfSilent = pfSilent;
+}
+
+void BindMessageLog(RunLog *pLog)
+{
+    g_pLog = pLog;
 }
 
 int ShowError(const char *pszFormat, ...)
@@ -88,10 +120,11 @@ void ShowInfo(const char *pszFormat, ...)
     va_end(va);
     if (cch < 0)
         return;
+    WriteRunLog(g_pLog, "info: %s", pszText);
     if (IsSilent())
         RTStdOutPrintf("%s\n", pszText);
-    else
-        ShowBox(pszText, MB_ICONINFORMATION);
+    else if (!ShowBox(pszText, MB_ICONINFORMATION))
+        RTStreamPrintf(RTStdErrStream, "%s\n", pszText);
     RTStrRelease(pszText);
 }
 

@@ -1,5 +1,6 @@
 // Hands one extracted package to the Windows Installer service.
 #include "QovoStub.h"
+#include "QovoStubLog.h"
 #include "QovoStubMsi.h"
 #include "QovoStubMessages.h"
 
@@ -9,6 +10,8 @@
 #include <pryx/message.h>
 #include <pryx/path.h>
 #include <pryx/string.h>
+#include <pryx/time.h>
+#include <pryx/utf16.h>
 
 #include <pryx/win.h>
 #include <commctrl.h>
@@ -16,7 +19,8 @@
 
 namespace {
 
-int ShowInstallFailure(UINT uResult)
+// The system's text for a Windows Installer result (LocalFree it), or null.
+wchar_t *SystemTextOf(UINT uResult)
 {
     DWORD fFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
     HMODULE hNetMsg = nullptr;
@@ -30,15 +34,65 @@ int ShowInstallFailure(UINT uResult)
     wchar_t *pwszText = nullptr;
     DWORD cwc = FormatMessageW(fFlags, hNetMsg, uResult, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                                reinterpret_cast<wchar_t *>(&pwszText), 0, nullptr);
-    if (cwc && pwszText)
-        ShowError("Installation failed! Error: %ls", pwszText);
-    else
-        ShowError("Installation failed! Error: %u", uResult);
-    if (pwszText)
+    if (!cwc && pwszText)
+    {
         LocalFree(pwszText);
+        pwszText = nullptr;
+    }
     if (hNetMsg)
         FreeLibrary(hNetMsg);
-    return RTEXITCODE_FAILURE;
+    return pwszText;
+}
+
+int ShowInstallFailure(UINT uResult, const wchar_t *pwszText)
+{
+    if (pwszText)
+        return ShowError("Installation failed! Error: %ls", pwszText);
+    return ShowError("Installation failed! Error: %u", uResult);
+}
+
+// 0, 3010 or 1 for a Windows Installer result, after its message.
+int InstallResultToExit(UINT uResult, const char *pszPackagePath, const wchar_t *pwszText, bool fSilent,
+                        RunLog *pLog)
+{
+    switch (uResult)
+    {
+        case ERROR_SUCCESS:
+            return RTEXITCODE_SUCCESS;
+        case ERROR_SUCCESS_REBOOT_REQUIRED:
+            if (fSilent)
+            {
+                RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
+                WriteRunLog(pLog, "info: Reboot required (by %s)", pszPackagePath);
+            }
+            return QOVO_EXIT_REBOOT_REQUIRED;
+        case ERROR_INSTALL_USEREXIT:
+            return RTEXITCODE_FAILURE;   // the user cancelled in the installer's own dialog
+        case ERROR_INSTALL_PACKAGE_VERSION:
+            return ShowError("This installation package cannot be installed by the Windows Installer service.\n"
+                             "You must install a Windows service pack that contains a newer version of the "
+                             "Windows Installer service.");
+        case ERROR_INSTALL_PLATFORM_UNSUPPORTED:
+            return ShowError("This installation package is not supported on this platform.");
+        default:
+            return ShowInstallFailure(uResult, pwszText);
+    }
+}
+
+// The package, the Windows Installer's result and where its log is, for the
+// deployment that has nothing else to go by: on standard error in silent
+// mode, in the run's log always.
+void TellFailedPackage(RunLog *pLog, const char *pszPackagePath, UINT uResult, const char *pszLogFile, bool fSilent)
+{
+    static constexpr char s_szFormat[] = "Package %s: Windows Installer result %u; %s%s";
+    const char *pszName = RTPathFilename(pszPackagePath);
+    if (!pszName)
+        pszName = pszPackagePath;
+    const char *pszWhere = pszLogFile ? "its log: " : "no Windows Installer log was asked for";
+    if (fSilent)
+        PrintError(s_szFormat, pszName, uResult, pszWhere, pszLogFile ? pszLogFile : "");
+    else
+        WriteRunLog(pLog, "error: %N", s_szFormat, pszName, uResult, pszWhere, pszLogFile ? pszLogFile : "");
 }
 
 } // namespace
@@ -57,19 +111,7 @@ int CheckMsiPackagePath(const char *pszPackagePath)
 
 int CheckMsiLogFile(const char *pszLogFile)
 {
-    if (RTDirExists(pszLogFile))
-        return ShowError("The MSI log file '%s' is a directory.", pszLogFile);
-    char szDir[RTPATH_MAX];
-    int rc = RTStrCopySized(szDir, sizeof(szDir), pszLogFile);
-    if (RT_FAILURE(rc))
-        return ShowError("MSI log file path is too long (%Rrc)", rc);
-    char *pszName = RTPathFilename(szDir);
-    if (!pszName)
-        return ShowError("The MSI log file '%s' names no file.", pszLogFile);
-    *pszName = '\0';
-    if (!RTDirExists(szDir))
-        return ShowError("The directory of the MSI log file '%s' does not exist.", pszLogFile);
-    return RTEXITCODE_SUCCESS;
+    return CheckLogFilePath(pszLogFile, "MSI log file");
 }
 
 int MakeMsiTempVariablesAbsolute()
@@ -103,7 +145,8 @@ int MakeMsiTempVariablesAbsolute()
     return RTEXITCODE_SUCCESS;
 }
 
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent)
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent,
+                      RunLog *pLog)
 {
     if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
@@ -136,27 +179,27 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
         RTStrRelease(pwszPackage);
         return ShowError("RTStrToUtf16 failed on '%s': %Rrc", pszParameters, rc);
     }
+    WriteRunLog(pLog, "Windows Installer: %s, parameters '%s', %s%s", pszPackagePath, pszParameters,
+                pszLogFile ? "its log: " : "no log", pszLogFile ? pszLogFile : "");
+    uint64_t const msStart = RTTimeMilliTS();
     UINT uResult = MsiInstallProductW(rtWinW(pwszPackage), rtWinW(pwszParameters));
+    uint64_t const cMsTaken = RTTimeMilliTS() - msStart;
     RTStrRelease(pwszParameters);
     RTStrRelease(pwszPackage);
 
-    switch (uResult)
-    {
-        case ERROR_SUCCESS:
-            return RTEXITCODE_SUCCESS;
-        case ERROR_SUCCESS_REBOOT_REQUIRED:
-            if (fSilent)
-                RTMsgPrintInfo("Reboot required (by %s)\n", pszPackagePath);
-            return QOVO_EXIT_REBOOT_REQUIRED;
-        case ERROR_INSTALL_USEREXIT:
-            return RTEXITCODE_FAILURE;   // the user cancelled in the installer's own dialog
-        case ERROR_INSTALL_PACKAGE_VERSION:
-            return ShowError("This installation package cannot be installed by the Windows Installer service.\n"
-                             "You must install a Windows service pack that contains a newer version of the "
-                             "Windows Installer service.");
-        case ERROR_INSTALL_PLATFORM_UNSUPPORTED:
-            return ShowError("This installation package is not supported on this platform.");
-        default:
-            return ShowInstallFailure(uResult);
-    }
+    wchar_t *pwszText = SystemTextOf(uResult);
+    const wchar_t *pwszLogText = pwszText ? pwszText : L"no text for it";
+    size_t cwcLogText = RTUtf16Length(reinterpret_cast<PCRTUTF16>(pwszLogText));
+    while (cwcLogText && (pwszLogText[cwcLogText - 1] == '\r' || pwszLogText[cwcLogText - 1] == '\n'
+                          || pwszLogText[cwcLogText - 1] == ' '))
+        cwcLogText--;
+    WriteRunLog(pLog, "Windows Installer result: %u (%.*ls), reboot required: %s, %RU64 ms", uResult,
+                (int)cwcLogText, pwszLogText, uResult == ERROR_SUCCESS_REBOOT_REQUIRED ? "yes" : "no", cMsTaken);
+    int const rcExit = InstallResultToExit(uResult, pszPackagePath, pwszText, fSilent, pLog);
+    if (pwszText)
+        LocalFree(pwszText);
+    if (rcExit != RTEXITCODE_SUCCESS && rcExit != QOVO_EXIT_REBOOT_REQUIRED)
+        TellFailedPackage(pLog, pszPackagePath, uResult, pszLogFile, fSilent);
+    return rcExit;
 }
+

@@ -6,6 +6,7 @@
 #include "QovoStubCustomDir.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 #include "QovoStubMsi.h"
 #include "QovoStubPackages.h"
@@ -35,6 +36,17 @@ const char *ArchitectureName(uint32_t uArch)
         case QOVO_ARCH_ARM64: return "arm64";
         default: return "<Unknown>";
     }
+}
+
+// Is standard output already a file or a pipe, where the summary of
+// --verbose can go as it is?
+bool StdOutIsFileOrPipe()
+{
+    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!hOut || hOut == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD const dwType = GetFileType(hOut);
+    return dwType == FILE_TYPE_DISK || dwType == FILE_TYPE_PIPE;
 }
 
 // A console of its own for --verbose, standing in for both standard
@@ -73,6 +85,36 @@ int InstallCertificates()
     return RTEXITCODE_SUCCESS;
 }
 
+// What the cleanup is about to remove, for the log.
+void LogCleanupPlan(RunState *pState)
+{
+    CleanupList *pList = &pState->cleanup;
+    for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
+        if (pRec->isFile)
+            WriteRunLog(pState->pLog, pRec->keep ? "cleanup: keeping %s: it was there before the run"
+                                                 : "cleanup: removing %s", pRec->path);
+}
+
+// What the cleanup left behind, and why, for the log.
+void LogCleanupResult(RunState *pState)
+{
+    CleanupList *pList = &pState->cleanup;
+    for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
+        if (pRec->isFile && !pRec->keep)
+            WriteRunLog(pState->pLog, "cleanup: could not remove %s", pRec->path);
+    CleanupRecord const *pDirRecord = pState->pDirRecord;
+    const char *pszDir = pState->pSettings->extractionDir;
+    if (!RTDirExists(pszDir))
+        WriteRunLog(pState->pLog, "cleanup: removed the extraction directory %s", pszDir);
+    else if (pDirRecord && pDirRecord->keep)
+        WriteRunLog(pState->pLog, "cleanup: kept the extraction directory %s: it was there before the run", pszDir);
+    else if (pState->fLogInDir)
+        WriteRunLog(pState->pLog, "cleanup: kept the extraction directory %s: the Windows Installer log is in it",
+                    pszDir);
+    else
+        WriteRunLog(pState->pLog, "cleanup: kept the extraction directory %s: it is not empty", pszDir);
+}
+
 // What the run does with an extracted package of each kind, in the order of
 // PackageKind. Returns 0, 3010 or 1 (after the message).
 typedef int (*PFNHANDLEPACKAGE)(RunState *pState, PackageRecord const *pPkg);
@@ -85,7 +127,8 @@ int HandleMsi(RunState *pState, PackageRecord const *pPkg)
         return RTEXITCODE_FAILURE;
     RunSettings const *pSettings = pState->pSettings;
     return pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
-                                       pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent);
+                                       pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent,
+                                       pState->pLog);
 }
 
 int HandleCab(RunState *, PackageRecord const *)
@@ -167,7 +210,15 @@ int ExtractAndInstall(RunState *pState)
         }
         rc = CopyCustomDir(&pState->cleanup, pSettings->extractionDir);
         if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
+        {
             rc = InstallCertificates();
+            WriteRunLog(pState->pLog, "certificate: %s", rc == RTEXITCODE_SUCCESS
+                                                             ? "added to the local machine's TrustedPublisher store"
+                                                             : "failed");
+        }
+        else if (rc == RTEXITCODE_SUCCESS)
+            WriteRunLog(pState->pLog, "certificate: not added (%s)",
+                        pSettings->silent ? "--no-silent-cert" : "not a silent run");
         if (rc == RTEXITCODE_SUCCESS)
             rc = InstallPackages(pState);
     }
@@ -180,7 +231,9 @@ int ExtractAndInstall(RunState *pState)
     RTPathSetCurrent("..");
     CleanupRecord const *pDirRecord = pState->pDirRecord;
     bool const fRemoveDir = !pSettings->enableLogging && pDirRecord && !pDirRecord->keep;
+    LogCleanupPlan(pState);
     RunCleanup(&pState->cleanup, fRemoveDir ? pSettings->extractionDir : nullptr);
+    LogCleanupResult(pState);
     DropCleanupRecords(&pState->cleanup);
     return rc;
 }
@@ -279,9 +332,14 @@ RunResult RunWithGuard(RunState *pState)
         return RunEndNow(RTEXITCODE_FAILURE);
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
+    WriteRunLog(pState->pLog, "extraction directory: %s", pSettings->extractionDir);
 
-    if (pSettings->verbosity && OpenVerboseConsole() != RTEXITCODE_SUCCESS)
-        return RunEndNow(RTEXITCODE_FAILURE);
+    if (pSettings->verbosity && !StdOutIsFileOrPipe())
+    {
+        if (OpenVerboseConsole() != RTEXITCODE_SUCCESS)
+            return RunEndNow(RTEXITCODE_FAILURE);
+        pState->fOwnConsole = true;
+    }
 
     if (!pSettings->enableLogging && pSettings->msiLogFile[0])
         pSettings->enableLogging = true;
@@ -290,6 +348,7 @@ RunResult RunWithGuard(RunState *pState)
         return RunEndNow(RTEXITCODE_FAILURE);
 
     uint32_t const uArch = pState->pEnv->pfnHostArchitecture();
+    WriteRunLog(pState->pLog, "host architecture: %s", ArchitectureName(uArch));
     if (pSettings->verbosity)
         PrintSummary(pSettings, uArch);
     if (!pSettings->extractOnly && !pSettings->silent && uArch == QOVO_ARCH_X86)
@@ -298,9 +357,9 @@ RunResult RunWithGuard(RunState *pState)
     return RunClose(ExtractAndInstall(pState));
 }
 
-} // namespace
-
-int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
+// The run from the single-instance mutex on, writing to pLog. Returns the
+// exit code.
+int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLog)
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE hMutex = CreateMutexW(nullptr, FALSE, g_wszMutexName);
@@ -314,6 +373,7 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
     __builtin_memset(&State, 0, sizeof(State));
     State.pSettings = pSettings;
     State.pEnv = pEnv;
+    State.pLog = pLog;
     InitCleanupList(&State.cleanup);
     State.pSplash = pSettings->silent ? nullptr : StartSplash();
 
@@ -327,11 +387,29 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
         return Result.exitCode;
     }
 
-    if (pSettings->verbosity)
+    if (State.fOwnConsole)
         FreeConsole();
     if (State.pSplash)
         StopSplash(State.pSplash);
     if (hMutex)
         CloseHandle(hMutex);
     return RunExitCode(Result.exitCode, pSettings->ignoreReboot);
+}
+
+} // namespace
+
+int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
+{
+    RunLog Log = { NIL_RTFILE };
+    if (pSettings->logFile[0] && OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    BindMessageLog(&Log);
+    WriteRunLog(&Log, "command line: %ls", GetCommandLineW());
+    WriteRunLog(&Log, "version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
+                g_uVersionRevision);
+    int const rcExit = RunWithMutex(pSettings, pEnv, &Log);
+    WriteRunLog(&Log, "exit code: %d", rcExit);
+    BindMessageLog(nullptr);
+    CloseRunLog(&Log);
+    return rcExit;
 }

@@ -7,6 +7,7 @@
 #include "QovoStubPackages.h"
 
 struct RunEnvironment;
+struct RunLog;
 struct SplashScreen;
 
 struct RunState
@@ -18,4 +19,6 @@ struct RunState
     CleanupRecord *pDirRecord;      // the held extraction directory, once there is one
     SplashScreen *pSplash;          // null when there is none or it has stopped
     bool fLogInDir;                 // the Windows Installer log goes into the extraction directory
+    bool fOwnConsole;               // --verbose opened a console of its own
+    RunLog *pLog;                   // the installer's own log (--log-file); closed when none was asked for
 };
