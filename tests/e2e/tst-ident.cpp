@@ -89,19 +89,18 @@ TEST_F(Identity, HelpAndVersionNameTheProduct)
 TEST_F(Identity, BoxCaptionAndLogFileNameTheProduct)
 {
     std::wstring const dir = tmp + L"\\out";
-    std::wstring screen;
     RunOptions o = Opts();
     o.whileRunning = [&](HANDLE, DWORD pid) {
         HWND hwnd = WaitForWindow(L"Zentro Installer", pid, 60000);
         ASSERT_NE(hwnd, nullptr) << "no box captioned Zentro Installer";
-        screen = ConsoleText(pid);
         PressOk(hwnd);
     };
+    // The summary goes to the standard output it is given, a pipe here.
     RunResult r = RunProgram(StubFromEnv("QOVO_STUB_STUB_ZENTRO"),
                              { L"--extract", L"--verbose", L"--logging", L"--path", dir }, o);
     EXPECT_EQ(r.exitCode, 0u) << r.err;
-    std::wstring const line = L"Logging to file          : " + dir + L"\\ZentroInstallLog.txt";
-    EXPECT_NE(screen.find(line), std::wstring::npos) << Narrow(screen);
+    std::string const line = "Logging to file          : " + Narrow(dir) + "\\ZentroInstallLog.txt";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
 }
 
 // Each product has a mutex of its own, unless its build names a shared one:
