@@ -199,6 +199,16 @@ inline void ModelMove(ModelGetOpt &S, int j, int i)
     S.order[(size_t)i] = iKept;
 }
 
+// The value of a digit of bases up to 16, or 16 for anything else.
+inline unsigned ModelDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return (unsigned)(ch - '0');
+    if ((ch | 32) >= 'a' && (ch | 32) <= 'f')
+        return (unsigned)((ch | 32) - 'a' + 10);
+    return 16;
+}
+
 // Integer rules: signs, digits of the base, the whole text; the range of
 // [llMin, uMax] (llMin 0 for unsigned types).
 inline int ModelParseInt(const char *psz, unsigned uBase, bool fHexPrefix, bool fSigned, int64_t llMin, uint64_t uMax,
@@ -214,14 +224,7 @@ inline int ModelParseInt(const char *psz, unsigned uBase, bool fHexPrefix, bool 
     size_t cDigits = 0;
     for (;; psz++, cDigits++)
     {
-        unsigned d;
-        char const ch = *psz;
-        if (ch >= '0' && ch <= '9')
-            d = (unsigned)(ch - '0');
-        else if ((ch | 32) >= 'a' && (ch | 32) <= 'f')
-            d = (unsigned)((ch | 32) - 'a' + 10);
-        else
-            break;
+        unsigned const d = ModelDigit(*psz);
         if (d >= uBase)
             break;
         if (u > (UINT64_MAX - d) / uBase)
@@ -254,14 +257,7 @@ inline int ModelParsePairNumber(const char *psz, unsigned uBase, uint64_t uMax, 
     size_t cDigits = 0;
     for (;; psz++, cDigits++)
     {
-        unsigned d;
-        char const ch = *psz;
-        if (ch >= '0' && ch <= '9')
-            d = (unsigned)(ch - '0');
-        else if ((ch | 32) >= 'a' && (ch | 32) <= 'f')
-            d = (unsigned)((ch | 32) - 'a' + 10);
-        else
-            break;
+        unsigned const d = ModelDigit(*psz);
         if (d >= uBase)
             break;
         if (u > (uMax - d) / uBase)

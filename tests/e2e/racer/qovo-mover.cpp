@@ -14,27 +14,14 @@
 //
 // It prints "found=0|1", "attacked=0|1" and "winError=<Windows error>" of the
 // attack on standard output.
+#include "racer-files.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-std::string ReadAll(const std::wstring &path)
-{
-    std::string s;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return s;
-    char ab[16384];
-    DWORD cb = 0;
-    while (ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
-        s.append(ab, cb);
-    CloseHandle(h);
-    return s;
-}
 
 bool WriteAll(const std::wstring &path, const std::string &bytes)
 {
