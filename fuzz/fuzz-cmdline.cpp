@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
             FUZZ_CHECK(pSettings->ignoreReboot == Ref.ignoreReboot);
             FUZZ_CHECK_TEXT(Ref.extractionDir, pSettings->extractionDir);
             FUZZ_CHECK_TEXT(Ref.msiLogFile, pSettings->msiLogFile);
+            FUZZ_CHECK_TEXT(Ref.logFile, pSettings->logFile);
             FUZZ_CHECK_TEXT(Ref.msiParameters, pSettings->msiParameters);
         }
     }

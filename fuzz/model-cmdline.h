@@ -1,5 +1,7 @@
 // A reference of the installer's command line: the documented table of 36
-// option forms walked by the reference parser (model-getopt.h), and the
+// option forms and the 6 forms added after them (the silent switches of
+// other installers, --log-file), walked by the reference parser
+// (model-getopt.h), and the
 // settings each result makes: flags, counters, paths set or reset, and the
 // MSI parameter text with its spaces, its properties (a value with a blank
 // or a double quote in quotes, its double quotes doubled) and its limit of
@@ -33,6 +35,9 @@ inline constexpr RTOPTDEF g_aModelCmdLineOptions[] = {
     {"/version", 'V', RTOPT_REQ_NOTHING},          {"--help", 'h', RTOPT_REQ_NOTHING},
     {"-help", 'h', RTOPT_REQ_NOTHING},             {"/help", 'h', RTOPT_REQ_NOTHING},
     {"/?", 'h', RTOPT_REQ_NOTHING},
+    {"/quiet", 's', RTOPT_REQ_NOTHING},           {"/q", 's', RTOPT_REQ_NOTHING},
+    {"/S", 's', RTOPT_REQ_NOTHING},               {"--quiet", 's', RTOPT_REQ_NOTHING},
+    {"--log-file", 1001, RTOPT_REQ_STRING},        {"/log-file", 1001, RTOPT_REQ_STRING},
 };
 
 struct ModelCmdLine
@@ -46,6 +51,7 @@ struct ModelCmdLine
     bool ignoreReboot = false;
     std::string extractionDir;
     std::string msiLogFile;
+    std::string logFile;
     std::string msiParameters;
 };
 
@@ -70,7 +76,8 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
                                       const std::function<bool(const std::string &, std::string *)> &pfnAbs)
 {
     ModelCmdLine R;
-    ModelGetOpt S = {&args, {}, g_aModelCmdLineOptions, 36, 0, 1};
+    ModelGetOpt S = {&args, {}, g_aModelCmdLineOptions, sizeof(g_aModelCmdLineOptions) / sizeof(g_aModelCmdLineOptions[0]),
+                     0, 1};
     for (int i = 0; i < (int)args.size(); i++)
         S.order.push_back(i);
     for (;;)
@@ -88,9 +95,10 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
             case 't': case 'T': break;
             case 'l': R.enableLogging = true; break;
             case 1000:
+            case 1001:
             case 'p':
             {
-                std::string &sPath = ch == 'p' ? R.extractionDir : R.msiLogFile;
+                std::string &sPath = ch == 'p' ? R.extractionDir : ch == 1000 ? R.msiLogFile : R.logFile;
                 sPath.clear();
                 if (!sValue.empty() && !pfnAbs(sValue, &sPath))
                     return R.rc = 2, R;
