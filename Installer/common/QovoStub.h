@@ -66,6 +66,12 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
 
 struct RunEnvironment;
 
+// After a command line refused with exit code rcExit (a syntax error): when
+// it named the installer's own log before the error, that log gets the
+// command line, the version, the refusal and the exit code as its last line.
+// A log that cannot be opened is reported as in a run.
+void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit);
+
 // The run sequence: everything after the command line, taking resources,
 // the host's architecture and the Windows Installer from pEnv. Returns the
 // exit code.

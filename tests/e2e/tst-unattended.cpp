@@ -220,6 +220,22 @@ TEST_F(Unattended, RefusalBeforeExtractingEndsTheLogWithItsCode)
     EXPECT_FALSE(ProductInstalled(kDemoAmd64));
 }
 
+// A typo after --log-file: the log still says what was asked and how the
+// run ended.
+TEST_F(Unattended, RefusedCommandLineEndsTheLogWithItsCode)
+{
+    std::wstring log = tmp + L"\\setup.log";
+    RunResult r = Run("QOVO_STUB", { L"--silent", L"--log-file", log, L"--slient" });
+    EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
+    std::vector<std::string> lines = LogLines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(AnyLineStarts(lines, "command line: ")) << Joined(lines);
+    EXPECT_TRUE(Has(Joined(lines), "--slient")) << Joined(lines);
+    EXPECT_TRUE(AnyLineStarts(lines, "error: the command line was refused")) << Joined(lines);
+    EXPECT_EQ(lines.back(), "exit code: 2");
+    EXPECT_EQ(ListDir(tmp), std::vector<std::wstring>{ L"setup.log" });
+}
+
 // Standard output is a pipe here: the summary goes there, no console opens.
 TEST_F(Unattended, VerboseSummaryInARedirectedStandardOutput)
 {

@@ -17,6 +17,10 @@ int main(int argc, char **argv, char **envp)
     BindMessageMode(&s_Settings.silent);
     RunResult const Parsed = ParseCommandLine(argc, argv, &s_Settings);
     if (Parsed.next != RunResult::GoOn)
+    {
+        if (Parsed.exitCode == RTEXITCODE_SYNTAX)
+            LogRefusedCommandLine(&s_Settings, Parsed.exitCode);
         return Parsed.exitCode;
+    }
     return RunInstaller(&s_Settings, &g_ProductEnvironment);
 }

@@ -396,7 +396,25 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
     return RunExitCode(Result.exitCode, pSettings->ignoreReboot);
 }
 
+// The first lines of every log: what was asked, of which version.
+void WriteLogHead(RunLog *pLog)
+{
+    WriteRunLog(pLog, "command line: %ls", GetCommandLineW());
+    WriteRunLog(pLog, "version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild, g_uVersionRevision);
+}
+
 } // namespace
+
+void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
+{
+    RunLog Log = { NIL_RTFILE };
+    if (!pSettings->logFile[0] || OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
+        return;
+    WriteLogHead(&Log);
+    WriteRunLog(&Log, "error: the command line was refused (see the message before this run ended)");
+    WriteRunLog(&Log, "exit code: %d", rcExit);
+    CloseRunLog(&Log);
+}
 
 int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
@@ -404,9 +422,7 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
     if (pSettings->logFile[0] && OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     BindMessageLog(&Log);
-    WriteRunLog(&Log, "command line: %ls", GetCommandLineW());
-    WriteRunLog(&Log, "version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild,
-                g_uVersionRevision);
+    WriteLogHead(&Log);
     int const rcExit = RunWithMutex(pSettings, pEnv, &Log);
     WriteRunLog(&Log, "exit code: %d", rcExit);
     BindMessageLog(nullptr);
