@@ -6,6 +6,7 @@
 #include "QovoStubCleanup.h"
 #include "QovoStubMessages.h"
 #include "tst-errcapture.h"
+#include "tst-files.h"
 
 #include <pryx/stream.h>
 
@@ -75,11 +76,6 @@ protected:
     bool fSilent = true;
     CleanupList list;
 };
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 TEST_F(Cleanup, ClosesAndDeletesNewestFirstInOnePass)
 {

@@ -6,6 +6,7 @@
 #include "QovoStubMessages.h"
 #include "QovoStubExtract.h"
 #include "tst-errcapture.h"
+#include "tst-files.h"
 
 #include <pryx/dir.h>
 #include <pryx/err.h>
@@ -17,32 +18,6 @@
 
 namespace {
 
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void RemoveTreeA(const std::string &path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTreeA(path + "\\" + name);
-            else
-                DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 class ExtractDir : public testing::Test
 {
 protected:
@@ -53,7 +28,7 @@ protected:
         GetTempPathA(sizeof(szTmp), szTmp);
         base = std::string(szTmp) + "qovo-extractdir-" + std::to_string(GetCurrentProcessId()) + "-"
              + testing::UnitTest::GetInstance()->current_test_info()->name();
-        RemoveTreeA(base);
+        RemoveTree(base);
         ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
         parent = base + "\\parent";
         ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
@@ -66,7 +41,7 @@ protected:
         RunCleanup(&list, nullptr);
         DropCleanupRecords(&list);
         err.Stop();
-        RemoveTreeA(base);
+        RemoveTree(base);
     }
     std::string ErrText() { return err.Text(); }
     // The record a run makes for the directory it creates and holds.

@@ -9,6 +9,7 @@
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 #include "tst-errcapture.h"
+#include "tst-files.h"
 
 #include <pryx/err.h>
 #include <pryx/file.h>
@@ -338,32 +339,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TamperCase{ "Shorter", SIZE_MAX, 65536, 0, ERR_MISMATCH, "changed: 65 536, expected 131 072" },
                     TamperCase{ "OtherFileId", SIZE_MAX, 131072, 1, ERR_MISMATCH, "File ID of" }),
     [](testing::TestParamInfo<TamperCase> const &info) { return std::string(info.param.pszName); });
-
-bool Exists(std::string const &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void RemoveTree(std::string const &path)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string const name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + "\\" + name);
-            else
-                DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 
 // A --path that exists before the run is the user's: an install empties it
 // of what it extracted and leaves the directory.

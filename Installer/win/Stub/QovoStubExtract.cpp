@@ -192,6 +192,19 @@ int VerifyHeldPackage(const CleanupRecord *pPkgRec, const CleanupRecord *pDirRec
 
 namespace {
 
+// 0 when the file system still names the directory that hDir holds pszName
+// (the extraction directory pszDir or a directory above it); else 1 after
+// the message.
+int CheckHeldName(RTDIR hDir, const char *pszName, const char *pszDir)
+{
+    char szFinal[RTPATH_MAX];
+    int rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
+    if (RT_FAILURE(rc) || RTStrCompare(szFinal, pszName) != 0)
+        return ShowError("Extraction path '%s' changed while it was being held: '%s' is now '%s' (%Rrc)", pszDir,
+                         pszName, szFinal, rc);
+    return RTEXITCODE_SUCCESS;
+}
+
 // Holds every directory above pszDir (a final path, with no links in it)
 // open in a record of its own, marked keep: a held directory cannot be
 // renamed or deleted, so the path keeps leading where it leads now. Each
@@ -228,14 +241,8 @@ int HoldParentDirs(CleanupList *pList, const char *pszDir, bool fFinalPaths)
         }
         pRec->keep = true;
         pRec->hDir = hDir;
-        if (fFinalPaths)
-        {
-            char szFinal[RTPATH_MAX];
-            rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
-            if (RT_FAILURE(rc) || RTStrCompare(szFinal, szParent) != 0)
-                return ShowError("Extraction path '%s' changed while it was being held: '%s' is now '%s' (%Rrc)",
-                                 pszDir, szParent, szFinal, rc);
-        }
+        if (fFinalPaths && CheckHeldName(hDir, szParent, pszDir) != RTEXITCODE_SUCCESS)
+            return RTEXITCODE_FAILURE;
         szParent[off] = '\\';
     }
     return RTEXITCODE_SUCCESS;
@@ -303,13 +310,8 @@ int HoldExtractionDir(CleanupList *pList, char *pszDir, bool fTemplate, CleanupR
     rc = HoldParentDirs(pList, pszDir, fFinalPaths);
     if (rc != RTEXITCODE_SUCCESS)
         return rc;
-    if (fFinalPaths)
-    {
-        rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
-        if (RT_FAILURE(rc) || RTStrCompare(szFinal, pszDir) != 0)
-            return ShowError("Extraction path '%s' changed while it was being held: it is now '%s' (%Rrc)", pszDir,
-                             szFinal, rc);
-    }
+    if (fFinalPaths && CheckHeldName(hDir, pszDir, pszDir) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
     return VerifyExtractionDir(pDirRec);
 }
 
