@@ -1,6 +1,7 @@
 #include "QovoStub.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
+#include "QovoStubHeldPath.h"
 #include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
@@ -26,6 +27,8 @@ constexpr uint64_t kOpenSecondReopen = RTFOPEN_READ | RTFOPEN_DENY_WRITE | RTFOP
 static_assert(kOpenWrite == 0x1C000222 && kOpenFirstReopen == 0x1C000781 && kOpenSecondReopen == 0x721);
 
 constexpr size_t kCompareBlock = 65536;
+
+constexpr char kExtractionPath[] = "Extraction path";
 
 int CompareWithResource(RTFILE hFile, const uint8_t *pbResource, size_t cbResource, const char *pszDestPath,
                         unsigned iPackage)
@@ -169,9 +172,9 @@ int VerifyHeldPackage(const CleanupRecord *pPkgRec, const CleanupRecord *pDirRec
 {
     if (VerifyExtractionDir(pDirRec) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
+    // Without the path the file system gives the held file, the package is
+    // not handed over: the recorded one may lead through a re-pointed link.
     int rc = RTFileQueryFinalPath(pPkgRec->hFile, pszPath, cbPath);
-    if (rc == ERR_NOT_SUPPORTED)
-        rc = RTStrCopySized(pszPath, cbPath, pPkgRec->path);
     if (RT_FAILURE(rc))
         return ShowError("Failed to query the path of package '%s': %Rrc", pPkgRec->path, rc);
     RTOBJINFO Held;
@@ -189,66 +192,6 @@ int VerifyHeldPackage(const CleanupRecord *pPkgRec, const CleanupRecord *pDirRec
         return ShowError("Package '%s' has %u names (hard links), expected 1", pszPath, Held.u.Unix.cLinks);
     return RTEXITCODE_SUCCESS;
 }
-
-namespace {
-
-// 0 when the file system still names the directory that hDir holds pszName
-// (the extraction directory pszDir or a directory above it); else 1 after
-// the message.
-int CheckHeldName(RTDIR hDir, const char *pszName, const char *pszDir)
-{
-    char szFinal[RTPATH_MAX];
-    int rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
-    if (RT_FAILURE(rc) || RTStrCompare(szFinal, pszName) != 0)
-        return ShowError("Extraction path '%s' changed while it was being held: '%s' is now '%s' (%Rrc)", pszDir,
-                         pszName, szFinal, rc);
-    return RTEXITCODE_SUCCESS;
-}
-
-// Holds every directory above pszDir (a final path, with no links in it)
-// open in a record of its own, marked keep: a held directory cannot be
-// renamed or deleted, so the path keeps leading where it leads now. Each
-// held directory must be named by its own prefix of pszDir (it is no link
-// target reached by another name). A directory that the user may not open
-// is left unheld; the identity checks still see a change. Returns 0, or 1
-// after the message.
-int HoldParentDirs(CleanupList *pList, const char *pszDir, bool fFinalPaths)
-{
-    char szParent[RTPATH_MAX];
-    int rc = RTStrCopySized(szParent, sizeof(szParent), pszDir);
-    if (RT_FAILURE(rc))
-        return ShowError("Extraction path '%s' is too long: %Rrc", pszDir, rc);
-    size_t const cchRoot = RTPathRootLength(szParent);
-    for (size_t off = cchRoot; szParent[off]; off++)
-    {
-        if (szParent[off] != '\\' && szParent[off] != '/')
-            continue;
-        szParent[off] = '\0';
-        RTDIR hDir = NIL_RTDIR;
-        rc = RTDirOpen(&hDir, szParent);
-        if (rc == ERR_ACCESS_DENIED)
-        {
-            szParent[off] = '\\';
-            continue;
-        }
-        if (RT_FAILURE(rc))
-            return ShowError("Failed to open '%s' above the extraction path: %Rrc", szParent, rc);
-        CleanupRecord *pRec = AddCleanupRecord(pList, szParent, false);
-        if (!pRec)
-        {
-            RTDirClose(hDir);
-            return RTEXITCODE_FAILURE;
-        }
-        pRec->keep = true;
-        pRec->hDir = hDir;
-        if (fFinalPaths && CheckHeldName(hDir, szParent, pszDir) != RTEXITCODE_SUCCESS)
-            return RTEXITCODE_FAILURE;
-        szParent[off] = '\\';
-    }
-    return RTEXITCODE_SUCCESS;
-}
-
-} // namespace
 
 int HoldExtractionDir(CleanupList *pList, char *pszDir, bool fTemplate, CleanupRecord **ppDirRecord)
 {
@@ -280,13 +223,13 @@ int HoldExtractionDir(CleanupList *pList, char *pszDir, bool fTemplate, CleanupR
 
     // From here on the run names the directory as the file system does, by
     // a path without links: nobody can re-point a link in the path given
-    // to move the packages somewhere else.
+    // to move the packages somewhere else. Where that path cannot be had the
+    // directory is refused: the given one may lead through links.
     char szFinal[RTPATH_MAX];
     rc = RTDirQueryFinalPath(hDir, szFinal, sizeof(szFinal));
-    bool const fFinalPaths = rc != ERR_NOT_SUPPORTED;
     if (RT_SUCCESS(rc))
         rc = RTStrCopySized(pszDir, RTPATH_MAX, szFinal);
-    if (RT_FAILURE(rc) && fFinalPaths)
+    if (RT_FAILURE(rc))
     {
         ShowError("Failed to resolve extraction path '%s': %Rrc", pszDir, rc);
         RTDirClose(hDir);
@@ -307,10 +250,8 @@ int HoldExtractionDir(CleanupList *pList, char *pszDir, bool fTemplate, CleanupR
     pDirRec->keep = fKeep;
     *ppDirRecord = pDirRec;
 
-    rc = HoldParentDirs(pList, pszDir, fFinalPaths);
-    if (rc != RTEXITCODE_SUCCESS)
-        return rc;
-    if (fFinalPaths && CheckHeldName(hDir, pszDir, pszDir) != RTEXITCODE_SUCCESS)
+    if (HoldParentDirs(pList, pszDir, kExtractionPath) != RTEXITCODE_SUCCESS
+        || CheckHeldName(hDir, pszDir, pszDir, kExtractionPath) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     return VerifyExtractionDir(pDirRec);
 }
@@ -337,11 +278,7 @@ int ExtractPackages(RunState *pState)
     RunSettings *pSettings = pState->pSettings;
     char *pszDir = pSettings->extractionDir;
     bool const fExtractOnly = pSettings->extractOnly;
-    int rc = RTEXITCODE_SUCCESS;
-    if (!pState->pDirRecord)
-        rc = HoldExtractionDir(&pState->cleanup, pszDir, false, &pState->pDirRecord);
-    else
-        rc = VerifyExtractionDir(pState->pDirRecord);
+    int rc = VerifyExtractionDir(pState->pDirRecord);
     if (rc != RTEXITCODE_SUCCESS)
         return rc;
     RTPathSetCurrent(pszDir);

@@ -7,9 +7,9 @@ struct RunEnvironment;
 struct RunState;
 
 // Extracts the packages of pState's set that fit the host (all of them
-// for an extract-only run) into the extraction directory, each into its
-// record's pFile. Without a held directory yet, HoldExtractionDir makes
-// pState's (and may rewrite the settings' extractionDir). Before the first
+// for an extract-only run) into the held extraction directory (pState's
+// pDirRecord, named by the settings' extractionDir), each into its
+// record's pFile. Before the first
 // package and after the last, the path must still name the held directory
 // (VerifyExtractionDir). An extract-only run removes a package whose
 // extraction failed. Leaves the directory current. Returns 0, or 1 after

@@ -2,6 +2,8 @@
 // with the local time, appended to the file the command line names.
 #pragma once
 
+#include "QovoStubWrittenFile.h"
+
 #include <pryx/file.h>
 #include <pryx/types.h>
 
@@ -9,16 +11,12 @@
 
 struct RunLog
 {
-    RTFILE hFile;   // NIL_RTFILE while no log is open
+    WrittenFile file;   // closed (hFile NIL_RTFILE) while no log is open
 };
 
-// 0 when pszFile (UTF-8, absolute) can be a log file: its directory exists
-// and it does not name a directory. Else 1 after saying which is wrong, the
-// file named pszWhat in the messages ("MSI log file", "log file").
-int CheckLogFilePath(const char *pszFile, const char *pszWhat);
-
-// Checks pszFile (CheckLogFilePath) and opens it for appending, created when
-// new, into *pLog. Returns 0, or 1 after the message (*pLog then stays
+// Opens pszFile (UTF-8, absolute) for appending into *pLog, created when new,
+// else proved and held as OpenWrittenFile says: the run writes it through
+// its own handle only. Returns 0, or 1 after the message (*pLog then stays
 // closed).
 int OpenRunLog(RunLog *pLog, const char *pszFile);
 
@@ -27,5 +25,5 @@ int OpenRunLog(RunLog *pLog, const char *pszFile);
 void WriteRunLog(RunLog *pLog, const char *pszFormat, ...);
 void WriteRunLogV(RunLog *pLog, const char *pszFormat, va_list va);
 
-// Closes the log; a closed one stays closed.
+// Closes the log; a closed (or zeroed) one stays closed.
 void CloseRunLog(RunLog *pLog);

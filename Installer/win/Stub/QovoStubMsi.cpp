@@ -3,6 +3,7 @@
 #include "QovoStubLog.h"
 #include "QovoStubMsi.h"
 #include "QovoStubMessages.h"
+#include "QovoStubWrittenFile.h"
 
 #include <pryx/dir.h>
 #include <pryx/env.h>
@@ -111,7 +112,7 @@ int CheckMsiPackagePath(const char *pszPackagePath)
 
 int CheckMsiLogFile(const char *pszLogFile)
 {
-    return CheckLogFilePath(pszLogFile, "MSI log file");
+    return CheckWrittenFilePath(pszLogFile, "MSI log file");
 }
 
 int MakeMsiTempVariablesAbsolute()

@@ -95,18 +95,24 @@ void LogCleanupPlan(RunState *pState)
                                                  : "cleanup: removing %s", pRec->path);
 }
 
-// What the cleanup left behind, and why, for the log.
-void LogCleanupResult(RunState *pState)
+// What the cleanup left behind, and why, for the log. What the extraction
+// directory's record said is taken before the cleanup frees it: whether the
+// run held the directory (fHeld) and whether it was there before (fKept).
+void LogCleanupResult(RunState *pState, bool fHeld, bool fKept)
 {
     CleanupList *pList = &pState->cleanup;
     for (CleanupRecord *pRec = pList->head.pNext; pRec != &pList->head; pRec = pRec->pNext)
         if (pRec->isFile && !pRec->keep)
             WriteRunLog(pState->pLog, "cleanup: could not remove %s", pRec->path);
-    CleanupRecord const *pDirRecord = pState->pDirRecord;
     const char *pszDir = pState->pSettings->extractionDir;
-    if (!RTDirExists(pszDir))
+    if (!fHeld)
+        return;   // no directory of the run's to tell about
+    RTOBJINFO Info;
+    int const rcNow = RTPathQueryInfoEx(pszDir, &Info, RTOBJADD_NOTHING, RTPATHQ_ON_LINK);
+    bool const fGone = rcNow == ERR_FILE_NOT_FOUND || rcNow == ERR_PATH_NOT_FOUND;
+    if (fGone && !fKept)
         WriteRunLog(pState->pLog, "cleanup: removed the extraction directory %s", pszDir);
-    else if (pDirRecord && pDirRecord->keep)
+    else if (fKept)
         WriteRunLog(pState->pLog, "cleanup: kept the extraction directory %s: it was there before the run", pszDir);
     else if (pState->fLogInDir)
         WriteRunLog(pState->pLog, "cleanup: kept the extraction directory %s: the Windows Installer log is in it",
@@ -126,8 +132,9 @@ int HandleMsi(RunState *pState, PackageRecord const *pPkg)
     if (VerifyHeldPackage(pPkg->pFile, pState->pDirRecord, szHeld, sizeof(szHeld)) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     RunSettings const *pSettings = pState->pSettings;
+    WrittenFile const *pLogFile = &pState->msiLog;
     return pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
-                                       pSettings->msiLogFile[0] ? pSettings->msiLogFile : nullptr, pSettings->silent,
+                                       pLogFile->hFile != NIL_RTFILE ? pLogFile->szPath : nullptr, pSettings->silent,
                                        pState->pLog);
 }
 
@@ -181,6 +188,56 @@ int BuildLogInDir(RunSettings *pSettings)
     return RTEXITCODE_SUCCESS;
 }
 
+// 0 when the Windows Installer can take the path of every package that fits
+// the host in the extraction directory as the run names it now (the given
+// path, or, once the directory is held, its final path, which may be
+// longer); else 1 after the message.
+int CheckPackagePaths(RunState *pState)
+{
+    PackageSet const *pSet = &pState->packages;
+    for (unsigned i = 0; i < pSet->cPackages; i++)
+    {
+        PackageRecord const *pPkg = &pSet->aPackages[i];
+        if (pPkg->enmKind != QOVO_PACKAGE_MSI || !PackageFitsHost(pState->pEnv, pPkg->pHdr))
+            continue;
+        char szPath[RTPATH_MAX];
+        int rc = RTPathJoin(szPath, sizeof(szPath), pState->pSettings->extractionDir, pPkg->pHdr->fileName);
+        if (RT_FAILURE(rc))
+            return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
+        RTPathToDosSlashes(szPath, false);
+        if (CheckMsiPackagePath(szPath) != RTEXITCODE_SUCCESS)
+            return RTEXITCODE_FAILURE;
+    }
+    return RTEXITCODE_SUCCESS;
+}
+
+// What the run does once the packages are known and before the first is
+// written: a --path directory is created or opened and held (a new
+// temporary one is held already), so that from here on the run names it by
+// its final path; every limit on the packages' final paths is checked, and
+// the --logging log in it is created or proved and held. Returns 0, or 1
+// after the message.
+int PrepareExtractionDir(RunState *pState)
+{
+    RunSettings *pSettings = pState->pSettings;
+    if (!pState->pDirRecord
+        && HoldExtractionDir(&pState->cleanup, pSettings->extractionDir, false, &pState->pDirRecord)
+               != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    WriteRunLog(pState->pLog, "extraction directory: %s", pSettings->extractionDir);
+    if (pSettings->extractOnly)
+        return RTEXITCODE_SUCCESS;
+    if (CheckPackagePaths(pState) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
+    if (!pState->fLogInDir)
+        return RTEXITCODE_SUCCESS;
+    char szLog[RTPATH_MAX];
+    int rc = RTPathJoin(szLog, sizeof(szLog), pSettings->extractionDir, g_szLogFileName);
+    if (RT_FAILURE(rc))
+        return ShowError("Error creating MSI log file name, rc=%Rrc", rc);
+    return OpenWrittenFile(&pState->msiLog, szLog, WrittenFileUse::InstallerLog, "MSI log file");
+}
+
 // Extraction and, unless only extracting, the customisation directory, the
 // certificate and the packages, then the cleanup. Returns the exit code.
 int ExtractAndInstall(RunState *pState)
@@ -194,10 +251,9 @@ int ExtractAndInstall(RunState *pState)
     if (RT_FAILURE(rcStatus))
         return RTEXITCODE_FAILURE;   // the header's error has been shown
 
-    int rc = ExtractPackages(pState);
-    // A --path directory is held, and so named without links, only now.
-    if (rc == RTEXITCODE_SUCCESS && pState->fLogInDir)
-        rc = BuildLogInDir(pSettings);
+    int rc = PrepareExtractionDir(pState);
+    if (rc == RTEXITCODE_SUCCESS)
+        rc = ExtractPackages(pState);
     if (rc == RTEXITCODE_SUCCESS)
     {
         StopSplash(pState->pSplash);
@@ -228,12 +284,16 @@ int ExtractAndInstall(RunState *pState)
         return rc;
     }
 
+    CloseWrittenFile(&pState->msiLog);
     RTPathSetCurrent("..");
     CleanupRecord const *pDirRecord = pState->pDirRecord;
-    bool const fRemoveDir = !pSettings->enableLogging && pDirRecord && !pDirRecord->keep;
+    bool const fHeld = pDirRecord != nullptr;
+    bool const fKept = fHeld && pDirRecord->keep;
+    bool const fRemoveDir = !pSettings->enableLogging && fHeld && !fKept;
     LogCleanupPlan(pState);
     RunCleanup(&pState->cleanup, fRemoveDir ? pSettings->extractionDir : nullptr);
-    LogCleanupResult(pState);
+    pState->pDirRecord = nullptr;   // freed by the cleanup when done with
+    LogCleanupResult(pState, fHeld, fKept);
     DropCleanupRecords(&pState->cleanup);
     return rc;
 }
@@ -268,7 +328,12 @@ int CheckBeforeExtracting(RunState *pState)
     RunSettings const *pSettings = pState->pSettings;
     if (pSettings->extractOnly)
         return RTEXITCODE_SUCCESS;
-    if (pSettings->msiLogFile[0] && CheckMsiLogFile(pSettings->msiLogFile) != RTEXITCODE_SUCCESS)
+    // The Windows Installer opens its log by name: the file is made or
+    // proved now and held until the run ends, so that the name it opens is
+    // the file that was checked.
+    if (pSettings->msiLogFile[0]
+        && OpenWrittenFile(&pState->msiLog, pSettings->msiLogFile, WrittenFileUse::InstallerLog, "MSI log file")
+               != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     if (MakeMsiTempVariablesAbsolute() != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
@@ -278,20 +343,7 @@ int CheckBeforeExtracting(RunState *pState)
         // A manifest's trouble is told where the run reads it; a header's
         // has been shown.
         return pSet->enmState == PackageSet::BadHeader ? RTEXITCODE_FAILURE : RTEXITCODE_SUCCESS;
-    for (unsigned i = 0; i < pSet->cPackages; i++)
-    {
-        PackageRecord const *pPkg = &pSet->aPackages[i];
-        if (pPkg->enmKind != QOVO_PACKAGE_MSI || !PackageFitsHost(pState->pEnv, pPkg->pHdr))
-            continue;
-        char szPath[RTPATH_MAX];
-        int rc = RTPathJoin(szPath, sizeof(szPath), pSettings->extractionDir, pPkg->pHdr->fileName);
-        if (RT_FAILURE(rc))
-            return ShowError("Internal error: Build extraction file name failed: %Rrc", rc);
-        RTPathToDosSlashes(szPath, false);
-        if (CheckMsiPackagePath(szPath) != RTEXITCODE_SUCCESS)
-            return RTEXITCODE_FAILURE;
-    }
-    return RTEXITCODE_SUCCESS;
+    return CheckPackagePaths(pState);
 }
 
 // The run once the mutex is held and the splash screen runs. The failures
@@ -332,7 +384,6 @@ RunResult RunWithGuard(RunState *pState)
         return RunEndNow(RTEXITCODE_FAILURE);
     }
     RTPathToDosSlashes(pSettings->extractionDir, false);
-    WriteRunLog(pState->pLog, "extraction directory: %s", pSettings->extractionDir);
 
     if (pSettings->verbosity && !StdOutIsFileOrPipe())
     {
@@ -375,9 +426,11 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
     State.pEnv = pEnv;
     State.pLog = pLog;
     InitCleanupList(&State.cleanup);
+    InitWrittenFile(&State.msiLog);
     State.pSplash = pSettings->silent ? nullptr : StartSplash();
 
     RunResult const Result = RunWithGuard(&State);
+    CloseWrittenFile(&State.msiLog);
     if (Result.next == RunResult::EndNow)
     {
         // The early failures end the process with the splash thread still
@@ -407,7 +460,8 @@ void WriteLogHead(RunLog *pLog)
 
 void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
 {
-    RunLog Log = { NIL_RTFILE };
+    RunLog Log;
+    InitWrittenFile(&Log.file);
     if (!pSettings->logFile[0] || OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return;
     WriteLogHead(&Log);
@@ -418,7 +472,8 @@ void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
 
 int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
-    RunLog Log = { NIL_RTFILE };
+    RunLog Log;
+    InitWrittenFile(&Log.file);
     if (pSettings->logFile[0] && OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     BindMessageLog(&Log);

@@ -5,6 +5,7 @@
 #include "QovoStub.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubPackages.h"
+#include "QovoStubWrittenFile.h"
 
 struct RunEnvironment;
 struct RunLog;
@@ -21,4 +22,5 @@ struct RunState
     bool fLogInDir;                 // the Windows Installer log goes into the extraction directory
     bool fOwnConsole;               // --verbose opened a console of its own
     RunLog *pLog;                   // the installer's own log (--log-file); closed when none was asked for
+    WrittenFile msiLog;             // the Windows Installer log, held from its proof on; closed when none
 };
