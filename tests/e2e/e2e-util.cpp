@@ -480,6 +480,45 @@ void RemoveTree(const std::wstring &path)
     }
 }
 
+std::wstring UnixPath(const std::wstring &path)
+{
+    using PFN = char *(CDECL *)(LPCWSTR);
+    auto pfn = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!pfn)
+        return {};
+    char *psz = pfn(path.c_str());
+    if (!psz)
+        return {};
+    std::wstring const unix = Widen(psz);
+    HeapFree(GetProcessHeap(), 0, psz);
+    return unix;
+}
+
+bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
+{
+    std::wstring const unixTarget = UnixPath(target), unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty())
+        return false;
+    std::wstring cmd = L"Z:\\bin\\ln -sfn \"" + unixTarget + L"\" \"" + unixLink + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The handle of a Unix process says nothing about its end: wait for the
+    // link itself, which Wine shows as a reparse point.
+    auto const there = [&] {
+        DWORD const dwAttr = GetFileAttributesW(link.c_str());
+        return (dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_REPARSE_POINT))
+            || IsDirectory(link + L"\\.");
+    };
+    for (int i = 0; i < 200 && !there(); i++)
+        Sleep(10);
+    return there();
+}
+
 std::string ReadFileBytes(const std::wstring &path)
 {
     std::string s;

@@ -123,6 +123,12 @@ std::vector<std::wstring> ListDir(const std::wstring &dir);   // names, without 
 void RemoveTree(const std::wstring &path);
 std::string ReadFileBytes(const std::wstring &path);
 void WriteFileBytes(const std::wstring &path, const std::string &bytes);   // fails the test if it cannot
+// The Unix path of a Windows one (empty when Wine cannot tell), for the links
+// that only Unix calls make.
+std::wstring UnixPath(const std::wstring &path);
+// A Unix symbolic link at link (replacing one there) that leads to target,
+// which may be a file, a directory or nothing; true once the link is there.
+bool MakeUnixLink(const std::wstring &link, const std::wstring &target);
 
 // Windows Installer state of a product code such as L"{6C1F...}".
 bool ProductInstalled(const wchar_t *pwszProductCode);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace e2e;
 
@@ -37,6 +38,7 @@ struct Scene
     std::vector<std::wstring> emptyAfter;      // directories that must be empty afterwards
     std::vector<std::wstring> absentAfter;     // paths that must not exist afterwards
     std::vector<std::pair<std::wstring, std::string>> filesAfter;   // files with the bytes they must hold
+    std::shared_ptr<void> hold;                // what the case keeps open during the run (an attacker's handle)
 };
 
 struct HostileCase
@@ -85,7 +87,141 @@ std::string Utf8(const std::wstring &w)
     return Narrow(w);
 }
 
+constexpr char kVictimBytes[] = "the user's own file";
+
+// A file of somebody else's that a planted link leads to.
+std::wstring Victim(Area const &a)
+{
+    std::wstring const victim = a.root + L"\\precious.txt";
+    WriteFileBytes(victim, kVictimBytes);
+    return victim;
+}
+
+// A copy of the stub with a ".custom" directory beside it (one file in it,
+// one in a subdirectory).
+std::wstring StubWithCustomDir(Area const &a)
+{
+    std::wstring const dir = a.root + L"\\stub";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring const exe = dir + L"\\QovoStub.exe";
+    CopyFileW(StubFromEnv().c_str(), exe.c_str(), FALSE);
+    CreateDirectoryW((dir + L"\\.custom").c_str(), nullptr);
+    CreateDirectoryW((dir + L"\\.custom\\sub").c_str(), nullptr);
+    WriteFileBytes(dir + L"\\.custom\\settings.ini", "[custom]");
+    WriteFileBytes(dir + L"\\.custom\\sub\\more.txt", "more");
+    return exe;
+}
+
 const HostileCase kCases[] = {
+    // What the run writes besides its packages goes only into files it made
+    // or proved: planted links and hard links under a log's name are refused
+    // before anything is extracted, and the file behind them is untouched.
+    { "OwnLogThroughSymbolicLink", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), log = a.root + L"\\own.log";
+          ASSERT_TRUE(MakeUnixLink(log, victim));
+          s.args = { L"--silent", L"--extract", L"--path", a.root + L"\\x", L"--log-file", log };
+          s.message = "error: The log file '" + Utf8(log) + "' refused";
+          s.filesAfter = { { victim, kVictimBytes } };
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    { "OwnLogHardLink", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), log = a.root + L"\\own.log";
+          ASSERT_TRUE(CreateHardLinkW(log.c_str(), victim.c_str(), nullptr)) << GetLastError();
+          s.args = { L"--silent", L"--extract", L"--path", a.root + L"\\x", L"--log-file", log };
+          s.message = "error: The log file '" + Utf8(log) + "' refused: it has 2 names (hard links), expected 1";
+          s.filesAfter = { { victim, kVictimBytes } };
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    { "RefusedCommandLineLogThroughSymbolicLink", "QOVO_STUB", 2, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), log = a.root + L"\\own.log";
+          ASSERT_TRUE(MakeUnixLink(log, victim));
+          s.args = { L"--silent", L"--log-file", log, L"--slient" };
+          s.filesAfter = { { victim, kVictimBytes } };
+      } },
+    // Another process that holds the log open for writing (it made the file
+    // first in a folder others can write) could add lines: the run refuses it.
+    { "OwnLogHeldOpenForWritingByAnother", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const log = a.root + L"\\own.log";
+          HANDLE h = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 CREATE_NEW, 0, nullptr);
+          ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+          s.hold = std::shared_ptr<void>(h, CloseHandle);
+          s.args = { L"--silent", L"--extract", L"--path", a.root + L"\\x", L"--log-file", log };
+          s.message = "error: Failed to open the log file '" + Utf8(log) + "': ERR_SHARING_VIOLATION";
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    { "MsiLogThroughSymbolicLink", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), log = a.root + L"\\msi.log";
+          ASSERT_TRUE(MakeUnixLink(log, victim));
+          s.args = { L"--silent", L"--path", a.root + L"\\x", L"--msi-log-file", log };
+          s.message = "error: The MSI log file '" + Utf8(log) + "' refused";
+          s.filesAfter = { { victim, kVictimBytes } };
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    { "LoggingLogPlantedInExistingPath", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), dir = a.root + L"\\x";
+          CreateDirectoryW(dir.c_str(), nullptr);
+          ASSERT_TRUE(MakeUnixLink(dir + L"\\QovoInstallLog.txt", victim));
+          s.args = { L"--silent", L"--logging", L"--path", dir };
+          s.message = "error: The MSI log file '" + Utf8(dir) + "\\QovoInstallLog.txt' refused";
+          s.filesAfter = { { victim, kVictimBytes } };
+          s.absentAfter = { dir + L"\\" + kAmd64Msi };
+      } },
+    { "LogFileNamedLikeADevice", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          s.args = { L"--silent", L"--extract", L"--path", a.root + L"\\x", L"--log-file", a.root + L"\\nul.log" };
+          s.message = "error: The log file '" + Utf8(a.root) + "\\nul.log' refused: Windows would not take its part "
+                      "'nul.log' as it stands";
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    { "MsiLogFileNamedLikeADevice", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          s.args = { L"--silent", L"--path", a.root + L"\\x", L"--msi-log-file", a.root + L"\\COM1" };
+          s.message = "error: The MSI log file '" + Utf8(a.root) + "\\COM1' refused";
+          s.absentAfter = { a.root + L"\\x" };
+      } },
+    // The customisation copy into an existing --path: a planted link named
+    // .custom is refused; a planted hard link inside it is replaced, never
+    // written through.
+    { "CustomCopyThroughPlantedLink", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const dir = a.root + L"\\x", elsewhere = a.root + L"\\elsewhere";
+          CreateDirectoryW(dir.c_str(), nullptr);
+          CreateDirectoryW(elsewhere.c_str(), nullptr);
+          ASSERT_TRUE(MakeUnixLink(dir + L"\\.custom", elsewhere));
+          s.exe = StubWithCustomDir(a);
+          s.args = { L"--silent", L"--no-silent-cert", L"--path", dir };
+          s.message = "error: '" + Utf8(dir) + "\\.custom' is already there and is not a plain directory";
+          s.emptyAfter = { elsewhere };
+      } },
+    { "CustomCopyOverPlantedHardLink", "QOVO_STUB", 0, true,
+      [](Area const &a, Scene &s) {
+          std::wstring const victim = Victim(a), dir = a.root + L"\\x";
+          CreateDirectoryW(dir.c_str(), nullptr);
+          CreateDirectoryW((dir + L"\\.custom").c_str(), nullptr);
+          ASSERT_TRUE(CreateHardLinkW((dir + L"\\.custom\\settings.ini").c_str(), victim.c_str(), nullptr))
+              << GetLastError();
+          s.exe = StubWithCustomDir(a);
+          s.args = { L"--silent", L"--no-silent-cert", L"--path", dir };
+          s.filesAfter = { { victim, kVictimBytes }, { dir + L"\\.custom\\settings.ini", "[custom]" },
+                           { dir + L"\\.custom\\sub\\more.txt", "more" } };
+      } },
+    // Where the final path of the extraction directory cannot be had (Wine
+    // answers nothing above MAX_PATH), the run refuses rather than go on
+    // with a path through a link; nothing is extracted.
+    { "PathWhoseFinalPathCannotBeHad", "QOVO_STUB", 1, false,
+      [](Area const &a, Scene &s) {
+          std::wstring const deep = LongDir(a.root, 300, true), link = a.root + L"\\short";
+          ASSERT_TRUE(MakeUnixLink(link, deep));
+          s.args = { L"--silent", L"--path", link + L"\\pkg" };
+          s.absentAfter = { L"\\\\?\\" + deep + L"\\pkg" };
+      } },
     { "ArgumentOf8000Characters", "QOVO_STUB", 2, false,
       [](Area const &, Scene &s) {
           s.args = { L"--silent", L"--msiparams", L"A=" + Repeat(L'a', 8000) };

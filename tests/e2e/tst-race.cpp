@@ -327,38 +327,6 @@ class AfterProof : public WithProductsGone<AfterProofKind>
 {
 };
 
-// The Unix path of a Windows one, for the links that only Unix calls make.
-std::wstring UnixPath(const std::wstring &path)
-{
-    using PFN = char *(CDECL *)(LPCWSTR);
-    auto pfn = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (!pfn)
-        return {};
-    char *psz = pfn(path.c_str());
-    if (!psz)
-        return {};
-    std::wstring const unix = Widen(psz);
-    HeapFree(GetProcessHeap(), 0, psz);
-    return unix;
-}
-
-bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
-{
-    std::wstring cmd = L"Z:\\bin\\ln -sfn \"" + UnixPath(target) + L"\" \"" + UnixPath(link) + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    // The handle of a Unix process says nothing about its end: wait for
-    // the link itself.
-    for (int i = 0; i < 200 && !IsDirectory(link + L"\\."); i++)
-        Sleep(10);
-    return IsDirectory(link + L"\\.");
-}
-
 TEST_P(AfterProof, TheInstallerGetsTheProvenPackageOrNone)
 {
     AfterProofKind const &k = GetParam();
