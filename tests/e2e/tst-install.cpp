@@ -68,10 +68,14 @@ TEST_F(Stub, FailingPackageStopsTheRun)
     EXPECT_TRUE(ListDir(tmp).empty());
 }
 
-TEST_F(Stub, PackageForAnotherArchitectureIsSkipped)
+// A setup whose only package is for another architecture installs nothing:
+// a failure that says so, never a success.
+TEST_F(Stub, SetupWithOnlyAPackageForAnotherArchitectureFails)
 {
     RunResult r = RunStub("QOVO_STUB_STUB_OTHERARCH", { L"--silent" });
-    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 1u) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "error: This setup has no package for this x86_64 host: its packages are for arm64."))
+        << r.err;
     EXPECT_FALSE(ProductInstalled(kArm));
     EXPECT_TRUE(ListDir(tmp).empty());
 }

@@ -183,6 +183,23 @@ std::vector<Package> const g_MultiArch = {
     { QOVO_ARCH_ANY, "common.cab" },
 };
 
+// A setup whose Windows Installer packages are all for other hosts installs
+// nothing: that is a failure that names the host and what the setup has,
+// before anything is extracted; one without any package is no such case.
+TEST_F(Run, NoPackageForTheHostIsAFailure)
+{
+    SetPackages({ { QOVO_ARCH_X86, "p-x86.msi" }, { QOVO_ARCH_ANY, "common.cab" } });
+    g_uHost = QOVO_ARCH_AMD64;
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_TRUE(g_installs.empty());
+    EXPECT_NE(ErrText().find("This setup has no package for this x86_64 host: its packages are for x86."),
+              std::string::npos) << ErrText();
+    EXPECT_FALSE(Exists(extractDir)) << "a directory was left for a setup that installs nothing";
+
+    SetPackages({ { QOVO_ARCH_ANY, "common.cab" } });
+    EXPECT_EQ(RunOnce(), 0) << ErrText();
+}
+
 struct ChoiceCase
 {
     uint32_t host;

@@ -67,6 +67,13 @@ int InstallResultToExit(UINT uResult, const char *pszPackagePath, const wchar_t 
                 WriteRunLog(pLog, "info: Reboot required (by %s)", pszPackagePath);
             }
             return QOVO_EXIT_REBOOT_REQUIRED;
+        case ERROR_SUCCESS_REBOOT_INITIATED:
+            // Installed, and the Windows Installer has started the restart
+            // that finishes it: a success that needs a reboot, as 3010.
+            if (fSilent)
+                RTMsgPrintInfo("Reboot initiated (by %s)\n", pszPackagePath);
+            WriteRunLog(pLog, "info: Reboot initiated (by %s)", pszPackagePath);
+            return QOVO_EXIT_REBOOT_REQUIRED;
         case ERROR_INSTALL_USEREXIT:
             return RTEXITCODE_FAILURE;   // the user cancelled in the installer's own dialog
         case ERROR_INSTALL_PACKAGE_VERSION:
@@ -195,7 +202,9 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
                           || pwszLogText[cwcLogText - 1] == ' '))
         cwcLogText--;
     WriteRunLog(pLog, "Windows Installer result: %u (%.*ls), reboot required: %s, %RU64 ms", uResult,
-                (int)cwcLogText, pwszLogText, uResult == ERROR_SUCCESS_REBOOT_REQUIRED ? "yes" : "no", cMsTaken);
+                (int)cwcLogText, pwszLogText,
+                uResult == ERROR_SUCCESS_REBOOT_REQUIRED || uResult == ERROR_SUCCESS_REBOOT_INITIATED ? "yes" : "no",
+                cMsTaken);
     int const rcExit = InstallResultToExit(uResult, pszPackagePath, pwszText, fSilent, pLog);
     if (pwszText)
         LocalFree(pwszText);

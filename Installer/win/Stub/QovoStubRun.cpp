@@ -238,6 +238,49 @@ int PrepareExtractionDir(RunState *pState)
     return OpenWrittenFile(&pState->msiLog, szLog, WrittenFileUse::InstallerLog, "MSI log file");
 }
 
+// Appends to pszList (cbList bytes) the architecture names of the Windows
+// Installer packages of pSet, each once, separated by ", ".
+void ListPackageArchitectures(PackageSet const *pSet, char *pszList, size_t cbList)
+{
+    pszList[0] = '\0';
+    uint32_t fSeen = 0;
+    for (unsigned i = 0; i < pSet->cPackages; i++)
+    {
+        PackageRecord const *pPkg = &pSet->aPackages[i];
+        uint32_t const uArch = pPkg->pHdr->architecture;
+        if (pPkg->enmKind != QOVO_PACKAGE_MSI || uArch >= 32 || (fSeen & (1u << uArch)))
+            continue;
+        fSeen |= 1u << uArch;
+        if (pszList[0])
+            RTStrAppendSized(pszList, cbList, ", ");
+        RTStrAppendSized(pszList, cbList, uArch == QOVO_ARCH_ANY ? "any" : ArchitectureName(uArch));
+    }
+}
+
+// A setup that carries Windows Installer packages of which none fits the
+// host would install nothing and call it a success: 0 when one fits or there
+// are none, else 1 after a message naming the host and what the setup has.
+int CheckSomePackageFits(RunState *pState)
+{
+    PackageSet const *pSet = &pState->packages;
+    bool fAnyMsi = false;
+    for (unsigned i = 0; i < pSet->cPackages; i++)
+    {
+        PackageRecord const *pPkg = &pSet->aPackages[i];
+        if (pPkg->enmKind != QOVO_PACKAGE_MSI)
+            continue;
+        if (PackageFitsHost(pState->pEnv, pPkg->pHdr))
+            return RTEXITCODE_SUCCESS;
+        fAnyMsi = true;
+    }
+    if (!fAnyMsi)
+        return RTEXITCODE_SUCCESS;
+    char szArchs[64];
+    ListPackageArchitectures(pSet, szArchs, sizeof(szArchs));
+    return ShowError("This setup has no package for this %s host: its packages are for %s.",
+                     ArchitectureName(pState->pEnv->pfnHostArchitecture()), szArchs);
+}
+
 // Extraction and, unless only extracting, the customisation directory, the
 // certificate and the packages, then the cleanup. Returns the exit code.
 int ExtractAndInstall(RunState *pState)
@@ -250,6 +293,8 @@ int ExtractAndInstall(RunState *pState)
         return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
     if (RT_FAILURE(rcStatus))
         return RTEXITCODE_FAILURE;   // the header's error has been shown
+    if (!pSettings->extractOnly && CheckSomePackageFits(pState) != RTEXITCODE_SUCCESS)
+        return RTEXITCODE_FAILURE;
 
     int rc = PrepareExtractionDir(pState);
     if (rc == RTEXITCODE_SUCCESS)

@@ -116,8 +116,11 @@ void CreateSplashWindow(SplashScreen *pSplash)
                                 (int)cy, nullptr, nullptr, pSplash->module, pSplash);
     if (!hwnd)
     {
+        // Without a display the window fails with no reason at all: the run
+        // needs no splash there and says nothing of it.
         DWORD const dwErr = GetLastError();
-        ShowError("Error creating splash window, rc=%Rrc (%#x)", RTErrConvertFromWinError(dwErr), dwErr);
+        if (dwErr != ERROR_SUCCESS)
+            ShowError("Error creating splash window, rc=%Rrc (%#x)", RTErrConvertFromWinError(dwErr), dwErr);
         return;
     }
     __atomic_store_n(&pSplash->window, hwnd, __ATOMIC_RELEASE);
