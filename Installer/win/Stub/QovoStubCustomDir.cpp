@@ -8,6 +8,7 @@
 #include "QovoStub.h"
 #include "QovoStubCleanup.h"
 #include "QovoStubCustomDir.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 
 #include <pryx/dir.h>
@@ -180,7 +181,7 @@ int CopyTree(const char *pszSrc, const char *pszDst, unsigned uDepth)
 
 } // namespace
 
-int CopyCustomDir(CleanupList *pList, const char *pszDir)
+int CopyCustomDir(CleanupList *pList, const char *pszDir, RunLog *pLog)
 {
     char szSource[RTPATH_MAX];
     int rc = RTPathExecDir(szSource, sizeof(szSource));
@@ -189,7 +190,10 @@ int CopyCustomDir(CleanupList *pList, const char *pszDir)
     if (RT_FAILURE(rc))
         return ShowError("Failed to construct '.custom' dir path: %Rrc", rc);
     if (!RTDirExists(szSource))
+    {
+        WriteRunLog(pLog, "customisation: no .custom directory beside the executable (%s)", szSource);
         return RTEXITCODE_SUCCESS;
+    }
 
     char *pszCopy = RTPathJoinA(pszDir, ".custom", QOVO_TAG);
     if (!pszCopy)
@@ -210,6 +214,8 @@ int CopyCustomDir(CleanupList *pList, const char *pszDir)
         {
             pRec->hDir = hDir;
             rcExit = CopyEntries(szSource, pszCopy, 0);
+            if (rcExit == RTEXITCODE_SUCCESS)
+                WriteRunLog(pLog, "customisation: copied %s to %s", szSource, pszCopy);
         }
     }
     RTStrRelease(pszCopy);

@@ -288,7 +288,11 @@ int ExtractPackages(RunState *pState)
     {
         PackageRecord *pPkg = &pSet->aPackages[i];
         if (!fExtractOnly && !PackageFitsHost(pState->pEnv, pPkg->pHdr))
+        {
+            WriteRunLog(pState->pLog, "package #%u %s: not extracted, it does not fit this host", i,
+                        pPkg->pHdr->fileName);
             continue;
+        }
         char szDestPath[RTPATH_MAX];
         rc = RTPathJoin(szDestPath, sizeof(szDestPath), pszDir, pPkg->pHdr->fileName);
         if (RT_FAILURE(rc))

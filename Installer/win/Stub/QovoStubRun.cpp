@@ -162,7 +162,7 @@ int InstallPackages(RunState *pState)
     {
         PackageRecord const *pPkg = &pSet->aPackages[i];
         if (!PackageFitsHost(pState->pEnv, pPkg->pHdr))
-            continue;
+            continue;   // the extraction told the log
         int r;
         if (!pPkg->pFile)
             r = PrintErrorFailure("Package #%u not found in cleanup records", i);
@@ -309,7 +309,7 @@ int ExtractAndInstall(RunState *pState)
             ReleaseCleanupRecords(&pState->cleanup);
             return RTEXITCODE_SUCCESS;
         }
-        rc = CopyCustomDir(&pState->cleanup, pSettings->extractionDir);
+        rc = CopyCustomDir(&pState->cleanup, pSettings->extractionDir, pState->pLog);
         if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
         {
             rc = InstallCertificates();
@@ -491,7 +491,11 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
         StopSplash(State.pSplash);
     if (hMutex)
         CloseHandle(hMutex);
-    return RunExitCode(Result.exitCode, pSettings->ignoreReboot);
+    int const rcExit = RunExitCode(Result.exitCode, pSettings->ignoreReboot);
+    if (rcExit != Result.exitCode)
+        WriteRunLog(pLog, "a reboot is required to finish; the exit code is %d instead of %d (--ignore-reboot)", rcExit,
+                    Result.exitCode);
+    return rcExit;
 }
 
 // The first lines of every log: what was asked, of which version.
@@ -499,6 +503,14 @@ void WriteLogHead(RunLog *pLog)
 {
     WriteRunLog(pLog, "command line: %ls", GetCommandLineW());
     WriteRunLog(pLog, "version: %u.%u.%ur%u", g_uVersionMajor, g_uVersionMinor, g_uVersionBuild, g_uVersionRevision);
+    WriteRunLog(pLog, "product: %s (%s)", g_szProductName, g_szProductTitle);
+}
+
+// How the run goes, for the log: silent or interactive, install or extract.
+void LogMode(RunSettings const *pSettings, RunLog *pLog)
+{
+    WriteRunLog(pLog, "mode: %s %s", pSettings->silent ? "silent" : "interactive",
+                pSettings->extractOnly ? "extraction only" : "install");
 }
 
 } // namespace
@@ -523,6 +535,7 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
         return RTEXITCODE_FAILURE;
     BindMessageLog(&Log);
     WriteLogHead(&Log);
+    LogMode(pSettings, &Log);
     int const rcExit = RunWithMutex(pSettings, pEnv, &Log);
     WriteRunLog(&Log, "exit code: %d", rcExit);
     BindMessageLog(nullptr);
