@@ -286,6 +286,81 @@ TEST_F(DirTest, FinalPathOfHeldDirectoryAndFile)
     EXPECT_EQ(RTFileQueryFinalPath(NIL_RTFILE, szPath, sizeof(szPath)), ERR_INVALID_PARAMETER);
 }
 
+// A final path above MAX_PATH, reached by its own name and through a Unix
+// link: Windows reports it; Wine fails whatever the buffer, which must read
+// as a path too long for the query, never as a system that cannot tell.
+TEST_F(DirTest, FinalPathAboveMaxPath)
+{
+    std::string strDeep = Path("deep");
+    ASSERT_EQ(RTDirCreate(strDeep.c_str(), 0700, 0), SUCCESS);
+    for (int i = 0; i < 3; i++)
+    {
+        strDeep += "\\" + std::string(100, (char)('a' + i));
+        ASSERT_EQ(RTDirCreate(strDeep.c_str(), 0700, 0), SUCCESS);
+    }
+    ASSERT_GT(strDeep.size(), (size_t)MAX_PATH);
+    tstfile::MakeFile(strDeep + "\\f.txt", 1);
+    std::vector<std::string> astrWays = {strDeep};
+    std::string const strLink = Path("short");
+    if (tstfile::MakeUnixLink(strLink, strDeep))
+        astrWays.push_back(strLink);
+
+    bool const fWine = tstwin::IsWine();
+    for (const std::string &strWay : astrWays)
+    {
+        RTDIR hDir = NIL_RTDIR;
+        ASSERT_EQ(RTDirOpen(&hDir, strWay.c_str()), SUCCESS) << strWay;
+        RTFILE hFile = NIL_RTFILE;
+        ASSERT_EQ(RTFileOpen(&hFile, (strWay + "\\f.txt").c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE),
+                  SUCCESS);
+        struct
+        {
+            size_t cbBuf;
+            bool fFile;
+            int rcWindows;
+            std::string strWindows;
+        } const aCases[] = {
+            {RTPATH_MAX, false, SUCCESS, strDeep},
+            {RTPATH_MAX, true, SUCCESS, strDeep + "\\f.txt"},
+            {64, false, ERR_BUFFER_OVERFLOW, ""},
+            {64, true, ERR_BUFFER_OVERFLOW, ""},
+        };
+        for (const auto &Case : aCases)
+        {
+            std::vector<char> achBuf(Case.cbBuf, 'x');
+            int const rc = Case.fFile ? RTFileQueryFinalPath(hFile, achBuf.data(), achBuf.size())
+                                      : RTDirQueryFinalPath(hDir, achBuf.data(), achBuf.size());
+            EXPECT_EQ(rc, fWine ? ERR_FILENAME_TOO_LONG : Case.rcWindows) << strWay << " " << Case.cbBuf << Case.fFile;
+            EXPECT_STREQ(achBuf.data(), fWine ? "" : Case.strWindows.c_str()) << strWay;
+        }
+        EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+        EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+    }
+}
+
+// What a Unix link leads to is what the final path names.
+TEST_F(DirTest, FinalPathThroughAUnixLink)
+{
+    std::string const strTarget = Path("target");
+    tstfile::MakeDir(strTarget);
+    tstfile::MakeFile(strTarget + "\\f.txt", 1);
+    std::string const strLink = Path("link");
+    if (!tstfile::MakeUnixLink(strLink, strTarget))
+        GTEST_SKIP() << "no Unix links here";
+    RTDIR hDir = NIL_RTDIR;
+    ASSERT_EQ(RTDirOpen(&hDir, strLink.c_str()), SUCCESS);
+    char szPath[RTPATH_MAX];
+    EXPECT_EQ(RTDirQueryFinalPath(hDir, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, strTarget.c_str());
+    RTFILE hFile = NIL_RTFILE;
+    ASSERT_EQ(RTFileOpen(&hFile, (strLink + "\\f.txt").c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE),
+              SUCCESS);
+    EXPECT_EQ(RTFileQueryFinalPath(hFile, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, (strTarget + "\\f.txt").c_str());
+    EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+    EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+}
+
 TEST_F(DirTest, OpenForms)
 {
     std::string const strDir = Path("forms");
