@@ -239,9 +239,12 @@ int RTFileQueryInfo(RTFILE hFile, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
 // buffer that grows as the system asks. On failure pszPath is empty (when
 // cbPath allows).
 int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath);
-// Deletes a file (not a directory: ERR_IS_A_DIRECTORY; not a symbolic link or
-// junction: ERR_IS_A_SYMLINK). A file open without delete sharing gives
-// ERR_SHARING_VIOLATION.
+// Deletes a file (not a directory: ERR_IS_A_DIRECTORY). A name that is a
+// symbolic link or junction, or that leads elsewhere however the system
+// follows it, gives ERR_IS_A_SYMLINK and neither it nor what it leads to is
+// deleted; where the name cannot be opened without following it, the delete
+// is refused with ERR_NOT_SUPPORTED. A file open without delete sharing
+// gives ERR_SHARING_VIOLATION.
 int RTFileDelete(const char *pszFilename);
 // Renames a file (not a directory: ERR_IS_A_DIRECTORY); fRename may hold
 // RTFILEMOVE_FLAGS_REPLACE.

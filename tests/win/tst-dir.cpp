@@ -471,6 +471,74 @@ TEST_F(DirTest, OpenOfSymbolicLink)
     EXPECT_EQ(RTDirClose(hDir), SUCCESS);
 }
 
+// A Unix link planted under a name that is to be removed: Wine follows it
+// even when the name is opened as itself, so the removal must see that the
+// handle is not the name and leave both the link and what it leads to. A
+// target of the same final name elsewhere must not pass for the name; a link
+// in the parent path is followed as any path lookup does.
+TEST_F(DirTest, RemovalThroughAPlantedUnixLinkIsRefused)
+{
+    struct
+    {
+        const char *pszCase;
+        bool fTargetDir;  // the link leads to a directory, else to a file
+        bool fRemoveDir;  // RTDirRemove, else RTFileDelete
+        const char *pszTarget;
+        const char *pszLink;
+        const char *pszRemove;  // the name handed to the removal
+        int rc;
+    } const aCases[] = {
+        {"file", false, false, "real\\pkg.msi", "pkg.msi", "pkg.msi", ERR_IS_A_SYMLINK},
+        {"dir", true, true, "real\\dir", "dir", "dir", ERR_IS_A_SYMLINK},
+        {"file same name", false, false, "real\\pkg.msi", "here\\pkg.msi", "here\\pkg.msi", ERR_IS_A_SYMLINK},
+        {"dir same name", true, true, "real\\dir", "here\\dir", "here\\dir", ERR_IS_A_SYMLINK},
+        {"dir as file", true, false, "real\\dir", "dir", "dir", ERR_IS_A_DIRECTORY},
+        {"file as dir", false, true, "real\\pkg.msi", "pkg.msi", "pkg.msi", ERR_NOT_A_DIRECTORY},
+        {"file below linked parent", false, false, "real\\pkg.msi", "parent", "parent\\pkg.msi", SUCCESS},
+        {"dir below linked parent", true, true, "real\\dir", "parent", "parent\\dir", SUCCESS},
+    };
+    int iCase = 0;
+    for (const auto &Case : aCases)
+    {
+        std::string const strBase = Path("case" + std::to_string(iCase++));
+        tstfile::MakeDir(strBase);
+        tstfile::MakeDir(strBase + "\\real");
+        tstfile::MakeDir(strBase + "\\here");
+        std::string const strTarget = strBase + "\\" + Case.pszTarget;
+        if (Case.fTargetDir)
+            tstfile::MakeDir(strTarget);
+        else
+            tstfile::MakeFile(strTarget, 3);
+        // A linked parent leads to the directory that holds the target.
+        bool const fLinkedParent = std::string(Case.pszLink) == "parent";
+        std::string const strLinkTo = fLinkedParent ? strBase + "\\real" : strTarget;
+        if (!tstfile::MakeUnixLink(strBase + "\\" + Case.pszLink, strLinkTo))
+            GTEST_SKIP() << "no Unix links here";
+
+        std::string const strRemove = strBase + "\\" + Case.pszRemove;
+        int const rc = Case.fRemoveDir ? RTDirRemove(strRemove.c_str()) : RTFileDelete(strRemove.c_str());
+        EXPECT_EQ(rc, Case.rc) << Case.pszCase;
+        if (RT_SUCCESS(Case.rc))
+        {
+            EXPECT_FALSE(tstfile::PathExists(strTarget)) << Case.pszCase;
+            continue;
+        }
+        DWORD const fAttr = tstfile::Attributes(strTarget);
+        ASSERT_NE(fAttr, INVALID_FILE_ATTRIBUTES) << Case.pszCase << ": the link's target is gone";
+        EXPECT_EQ((fAttr & FILE_ATTRIBUTE_DIRECTORY) != 0, Case.fTargetDir) << Case.pszCase;
+        if (!Case.fTargetDir)
+        {
+            RTFILE hFile = NIL_RTFILE;
+            ASSERT_EQ(RTFileOpen(&hFile, strTarget.c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE), SUCCESS);
+            uint64_t cbSize = 0;
+            EXPECT_EQ(RTFileQuerySize(hFile, &cbSize), SUCCESS);
+            EXPECT_EQ(cbSize, 3u) << Case.pszCase;
+            EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+        }
+        EXPECT_TRUE(tstfile::PathExists(strBase + "\\" + Case.pszLink)) << Case.pszCase << ": the link still leads there";
+    }
+}
+
 TEST_F(DirTest, CloseChecksTheHandle)
 {
     std::string const strDir = Path("closing");
