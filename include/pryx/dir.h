@@ -51,7 +51,11 @@ inline constexpr uint32_t RTPATHQ_NO_SYMLINKS = 0x4;
 // content indexed; a failure to do so is the result (the directory stays)
 // unless RTDIRCREATE_IGNORE_INDEX_ERROR is given.
 int RTDirCreate(const char *pszPath, RTFMODE fMode, uint32_t fCreate);
-// Removes an empty directory; one with entries gives ERR_DIR_NOT_EMPTY.
+// Removes an empty directory; one with entries gives ERR_DIR_NOT_EMPTY, a
+// file ERR_NOT_A_DIRECTORY. A name that is a symbolic link or junction, or
+// that leads elsewhere however the system follows it, gives ERR_IS_A_SYMLINK
+// and neither it nor what it leads to is removed; where the name cannot be
+// opened without following it, the removal is refused with ERR_NOT_SUPPORTED.
 int RTDirRemove(const char *pszPath);
 // True when the path names a directory (following a final link); false for
 // every failure, a file and an empty path.

@@ -231,13 +231,20 @@ int RTFileQueryInfo(RTFILE hFile, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
 // The path of the file or directory that hFile holds, as the file system
 // names it now: absolute, with no symbolic link, junction or short name in
 // it, in drive form (C:\a\b) or UNC form (\\server\share\a), into
-// pszPath of cbPath bytes. ERR_BUFFER_OVERFLOW when it does not fit, ERR_NOT_SUPPORTED
-// where the system cannot tell (no such query, or a volume without a drive
-// letter); on failure pszPath is empty (when cbPath allows).
+// pszPath of cbPath bytes. ERR_BUFFER_OVERFLOW when it does not fit;
+// ERR_FILENAME_TOO_LONG when the system cannot report it in any buffer, up
+// to the longest path Windows has (Wine, for every final path above
+// MAX_PATH); ERR_NOT_SUPPORTED where the system cannot tell (no such query,
+// or a volume without a drive letter). The path is asked for with a heap
+// buffer that grows as the system asks. On failure pszPath is empty (when
+// cbPath allows).
 int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath);
-// Deletes a file (not a directory: ERR_IS_A_DIRECTORY; not a symbolic link or
-// junction: ERR_IS_A_SYMLINK). A file open without delete sharing gives
-// ERR_SHARING_VIOLATION.
+// Deletes a file (not a directory: ERR_IS_A_DIRECTORY). A name that is a
+// symbolic link or junction, or that leads elsewhere however the system
+// follows it, gives ERR_IS_A_SYMLINK and neither it nor what it leads to is
+// deleted; where the name cannot be opened without following it, the delete
+// is refused with ERR_NOT_SUPPORTED. A file open without delete sharing
+// gives ERR_SHARING_VIOLATION.
 int RTFileDelete(const char *pszFilename);
 // Renames a file (not a directory: ERR_IS_A_DIRECTORY); fRename may hold
 // RTFILEMOVE_FLAGS_REPLACE.

@@ -286,6 +286,81 @@ TEST_F(DirTest, FinalPathOfHeldDirectoryAndFile)
     EXPECT_EQ(RTFileQueryFinalPath(NIL_RTFILE, szPath, sizeof(szPath)), ERR_INVALID_PARAMETER);
 }
 
+// A final path above MAX_PATH, reached by its own name and through a Unix
+// link: Windows reports it; Wine fails whatever the buffer, which must read
+// as a path too long for the query, never as a system that cannot tell.
+TEST_F(DirTest, FinalPathAboveMaxPath)
+{
+    std::string strDeep = Path("deep");
+    ASSERT_EQ(RTDirCreate(strDeep.c_str(), 0700, 0), SUCCESS);
+    for (int i = 0; i < 3; i++)
+    {
+        strDeep += "\\" + std::string(100, (char)('a' + i));
+        ASSERT_EQ(RTDirCreate(strDeep.c_str(), 0700, 0), SUCCESS);
+    }
+    ASSERT_GT(strDeep.size(), (size_t)MAX_PATH);
+    tstfile::MakeFile(strDeep + "\\f.txt", 1);
+    std::vector<std::string> astrWays = {strDeep};
+    std::string const strLink = Path("short");
+    if (tstfile::MakeUnixLink(strLink, strDeep))
+        astrWays.push_back(strLink);
+
+    bool const fWine = tstwin::IsWine();
+    for (const std::string &strWay : astrWays)
+    {
+        RTDIR hDir = NIL_RTDIR;
+        ASSERT_EQ(RTDirOpen(&hDir, strWay.c_str()), SUCCESS) << strWay;
+        RTFILE hFile = NIL_RTFILE;
+        ASSERT_EQ(RTFileOpen(&hFile, (strWay + "\\f.txt").c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE),
+                  SUCCESS);
+        struct
+        {
+            size_t cbBuf;
+            bool fFile;
+            int rcWindows;
+            std::string strWindows;
+        } const aCases[] = {
+            {RTPATH_MAX, false, SUCCESS, strDeep},
+            {RTPATH_MAX, true, SUCCESS, strDeep + "\\f.txt"},
+            {64, false, ERR_BUFFER_OVERFLOW, ""},
+            {64, true, ERR_BUFFER_OVERFLOW, ""},
+        };
+        for (const auto &Case : aCases)
+        {
+            std::vector<char> achBuf(Case.cbBuf, 'x');
+            int const rc = Case.fFile ? RTFileQueryFinalPath(hFile, achBuf.data(), achBuf.size())
+                                      : RTDirQueryFinalPath(hDir, achBuf.data(), achBuf.size());
+            EXPECT_EQ(rc, fWine ? ERR_FILENAME_TOO_LONG : Case.rcWindows) << strWay << " " << Case.cbBuf << Case.fFile;
+            EXPECT_STREQ(achBuf.data(), fWine ? "" : Case.strWindows.c_str()) << strWay;
+        }
+        EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+        EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+    }
+}
+
+// What a Unix link leads to is what the final path names.
+TEST_F(DirTest, FinalPathThroughAUnixLink)
+{
+    std::string const strTarget = Path("target");
+    tstfile::MakeDir(strTarget);
+    tstfile::MakeFile(strTarget + "\\f.txt", 1);
+    std::string const strLink = Path("link");
+    if (!tstfile::MakeUnixLink(strLink, strTarget))
+        GTEST_SKIP() << "no Unix links here";
+    RTDIR hDir = NIL_RTDIR;
+    ASSERT_EQ(RTDirOpen(&hDir, strLink.c_str()), SUCCESS);
+    char szPath[RTPATH_MAX];
+    EXPECT_EQ(RTDirQueryFinalPath(hDir, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, strTarget.c_str());
+    RTFILE hFile = NIL_RTFILE;
+    ASSERT_EQ(RTFileOpen(&hFile, (strLink + "\\f.txt").c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE),
+              SUCCESS);
+    EXPECT_EQ(RTFileQueryFinalPath(hFile, szPath, sizeof(szPath)), SUCCESS);
+    EXPECT_STREQ(szPath, (strTarget + "\\f.txt").c_str());
+    EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+    EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+}
+
 TEST_F(DirTest, OpenForms)
 {
     std::string const strDir = Path("forms");
@@ -394,6 +469,74 @@ TEST_F(DirTest, OpenOfSymbolicLink)
     EXPECT_EQ(RTDirClose(hDir), SUCCESS);
     ASSERT_EQ(RTDirOpen(&hDir, strLink.c_str()), SUCCESS);
     EXPECT_EQ(RTDirClose(hDir), SUCCESS);
+}
+
+// A Unix link planted under a name that is to be removed: Wine follows it
+// even when the name is opened as itself, so the removal must see that the
+// handle is not the name and leave both the link and what it leads to. A
+// target of the same final name elsewhere must not pass for the name; a link
+// in the parent path is followed as any path lookup does.
+TEST_F(DirTest, RemovalThroughAPlantedUnixLinkIsRefused)
+{
+    struct
+    {
+        const char *pszCase;
+        bool fTargetDir;  // the link leads to a directory, else to a file
+        bool fRemoveDir;  // RTDirRemove, else RTFileDelete
+        const char *pszTarget;
+        const char *pszLink;
+        const char *pszRemove;  // the name handed to the removal
+        int rc;
+    } const aCases[] = {
+        {"file", false, false, "real\\pkg.msi", "pkg.msi", "pkg.msi", ERR_IS_A_SYMLINK},
+        {"dir", true, true, "real\\dir", "dir", "dir", ERR_IS_A_SYMLINK},
+        {"file same name", false, false, "real\\pkg.msi", "here\\pkg.msi", "here\\pkg.msi", ERR_IS_A_SYMLINK},
+        {"dir same name", true, true, "real\\dir", "here\\dir", "here\\dir", ERR_IS_A_SYMLINK},
+        {"dir as file", true, false, "real\\dir", "dir", "dir", ERR_IS_A_DIRECTORY},
+        {"file as dir", false, true, "real\\pkg.msi", "pkg.msi", "pkg.msi", ERR_NOT_A_DIRECTORY},
+        {"file below linked parent", false, false, "real\\pkg.msi", "parent", "parent\\pkg.msi", SUCCESS},
+        {"dir below linked parent", true, true, "real\\dir", "parent", "parent\\dir", SUCCESS},
+    };
+    int iCase = 0;
+    for (const auto &Case : aCases)
+    {
+        std::string const strBase = Path("case" + std::to_string(iCase++));
+        tstfile::MakeDir(strBase);
+        tstfile::MakeDir(strBase + "\\real");
+        tstfile::MakeDir(strBase + "\\here");
+        std::string const strTarget = strBase + "\\" + Case.pszTarget;
+        if (Case.fTargetDir)
+            tstfile::MakeDir(strTarget);
+        else
+            tstfile::MakeFile(strTarget, 3);
+        // A linked parent leads to the directory that holds the target.
+        bool const fLinkedParent = std::string(Case.pszLink) == "parent";
+        std::string const strLinkTo = fLinkedParent ? strBase + "\\real" : strTarget;
+        if (!tstfile::MakeUnixLink(strBase + "\\" + Case.pszLink, strLinkTo))
+            GTEST_SKIP() << "no Unix links here";
+
+        std::string const strRemove = strBase + "\\" + Case.pszRemove;
+        int const rc = Case.fRemoveDir ? RTDirRemove(strRemove.c_str()) : RTFileDelete(strRemove.c_str());
+        EXPECT_EQ(rc, Case.rc) << Case.pszCase;
+        if (RT_SUCCESS(Case.rc))
+        {
+            EXPECT_FALSE(tstfile::PathExists(strTarget)) << Case.pszCase;
+            continue;
+        }
+        DWORD const fAttr = tstfile::Attributes(strTarget);
+        ASSERT_NE(fAttr, INVALID_FILE_ATTRIBUTES) << Case.pszCase << ": the link's target is gone";
+        EXPECT_EQ((fAttr & FILE_ATTRIBUTE_DIRECTORY) != 0, Case.fTargetDir) << Case.pszCase;
+        if (!Case.fTargetDir)
+        {
+            RTFILE hFile = NIL_RTFILE;
+            ASSERT_EQ(RTFileOpen(&hFile, strTarget.c_str(), RTFOPEN_READ | RTFOPEN_OPEN | RTFOPEN_DENY_NONE), SUCCESS);
+            uint64_t cbSize = 0;
+            EXPECT_EQ(RTFileQuerySize(hFile, &cbSize), SUCCESS);
+            EXPECT_EQ(cbSize, 3u) << Case.pszCase;
+            EXPECT_EQ(RTFileClose(hFile), SUCCESS);
+        }
+        EXPECT_TRUE(tstfile::PathExists(strBase + "\\" + Case.pszLink)) << Case.pszCase << ": the link still leads there";
+    }
 }
 
 TEST_F(DirTest, CloseChecksTheHandle)

@@ -74,6 +74,63 @@ inline bool MakeSymlink(const std::string &strLink, const std::string &strTarget
            && GetFileAttributesW(LongForm(strLink).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The Unix path of a Windows one under Wine; empty elsewhere.
+inline std::string UnixPath(const std::string &strPath)
+{
+    using PFNUNIXNAME = char *(CDECL *)(LPCWSTR);
+    auto const pfn = (PFNUNIXNAME)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!pfn)
+        return std::string();
+    char *psz = pfn(LongForm(strPath).c_str());
+    if (!psz)
+        return std::string();
+    std::string const str = psz;
+    HeapFree(GetProcessHeap(), 0, psz);
+    return str;
+}
+
+// Starts a Unix program under Wine (the command line names it by its Windows
+// path, Z:\bin\...). Its process handle says nothing about its end: the
+// caller waits for the effect.
+inline bool StartUnixProgram(std::wstring wstrCmd)
+{
+    STARTUPINFOW Si = {};
+    Si.cb = sizeof(Si);
+    PROCESS_INFORMATION Pi = {};
+    if (!CreateProcessW(nullptr, &wstrCmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+        return false;
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+    return true;
+}
+
+// Plants a Unix symbolic link at strLink that leads to strTarget (Wine only:
+// Wine has no Windows call that makes one) and waits for the link to lead
+// there. False where it cannot be made.
+inline bool MakeUnixLink(const std::string &strLink, const std::string &strTarget)
+{
+    std::string const strUnixTarget = UnixPath(strTarget);
+    std::string const strUnixLink = UnixPath(strLink);
+    if (strUnixTarget.empty() || strUnixLink.empty())
+        return false;
+    if (!StartUnixProgram(L"Z:\\bin\\ln -sfn \"" + Utf16(strUnixTarget) + L"\" \"" + Utf16(strUnixLink) + L"\""))
+        return false;
+    return tstwin::WaitUntil([&] { return PathExists(strLink); });
+}
+
+// Removes a scratch tree. Wine's Windows calls cannot remove a Unix link (they
+// reach what it leads to, and a dangling one is invisible but keeps its
+// directory from being removed): what they leave goes with a Unix rm.
+inline void RemoveScratch(const std::string &strDir)
+{
+    RemoveTree(LongForm(strDir));
+    if (!PathExists(strDir))
+        return;
+    std::string const strUnix = UnixPath(strDir);
+    if (!strUnix.empty() && StartUnixProgram(L"Z:\\bin\\rm -rf \"" + Utf16(strUnix) + L"\""))
+        tstwin::WaitUntil([&] { return !PathExists(strDir); });
+}
+
 // A fresh directory below %TEMP% for one suite, removed with everything in it.
 class ScratchTest : public ::testing::Test
 {
@@ -92,12 +149,12 @@ protected:
             if (wc == L'/')
                 wc = L'_';
         std::wstring wstrDir = wstrBase + L"\\pryx-" + wstrName + L"-" + std::to_wstring(GetCurrentProcessId());
-        RemoveTree(L"\\\\?\\" + wstrDir);
-        ASSERT_TRUE(CreateDirectoryW(wstrDir.c_str(), nullptr)) << GetLastError();
         m_strDir = Utf8(wstrDir);
+        RemoveScratch(m_strDir);
+        ASSERT_TRUE(CreateDirectoryW(wstrDir.c_str(), nullptr)) << GetLastError();
     }
 
-    void TearDown() override { RemoveTree(LongForm(m_strDir)); }
+    void TearDown() override { RemoveScratch(m_strDir); }
 
     std::string Path(const std::string &strName) const { return m_strDir + "\\" + strName; }
 

@@ -47,10 +47,7 @@ std::wstring DirOf(std::wstring const &strPath)
     return Lower(off == std::wstring::npos ? std::wstring() : strPath.substr(0, off));
 }
 
-bool IsWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+using tstwin::IsWine;
 
 } // namespace
 

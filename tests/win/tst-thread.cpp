@@ -553,10 +553,7 @@ TEST_F(Thread, ComOnlyWhenAsked)
 
 namespace {
 
-bool IsWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+using tstwin::IsWine;
 
 // The COM and OLE initialisation counters of the thread's OLE data, at the
 // offsets where Windows keeps them (what the runtime balances at thread end).

@@ -40,6 +40,12 @@ bool WaitUntil(F pred)
     return pred();
 }
 
+// True under Wine, whose ntdll has an export that Windows lacks.
+inline bool IsWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 inline std::string Utf8(const std::wstring &wstr)
 {
     if (wstr.empty())

@@ -17,6 +17,28 @@ bool rtFsNtHasIdBothDirInfo()
     return rtPathWinMajorVersion() >= 5;
 }
 
+void rtFsNtSplitName(const UNICODE_STRING *pNtName, UNICODE_STRING *pParent, UNICODE_STRING *pName)
+{
+    size_t cwc = pNtName->Length / sizeof(WCHAR);
+    const WCHAR *pwc = pNtName->Buffer;
+    if (cwc > 1 && pwc[cwc - 1] == L'\\')
+        cwc--;
+    size_t iSep = cwc;
+    while (iSep > 0 && pwc[iSep - 1] != L'\\')
+        iSep--;
+    // iSep is the start of the final name (0 when there is no separator).
+    size_t cwcParent = iSep > 1 ? iSep - 1 : iSep;
+    // A drive root needs its separator: \??\C:\ and not \??\C:.
+    if (cwcParent > 0 && pwc[cwcParent - 1] == L':')
+        cwcParent++;
+    pParent->Buffer = (WCHAR *)pwc;
+    pParent->Length = (USHORT)(cwcParent * sizeof(WCHAR));
+    pParent->MaximumLength = pParent->Length;
+    pName->Buffer = (WCHAR *)pwc + iSep;
+    pName->Length = (USHORT)((cwc - iSep) * sizeof(WCHAR));
+    pName->MaximumLength = pName->Length;
+}
+
 namespace
 {
 constexpr const char *kTag = "Runtime/r3/nt/fs-nt";
@@ -40,31 +62,6 @@ struct QUERY
     const char *pszPath;
     size_t cchPath;
 };
-
-// Splits an NT name into its parent and its final component; a trailing
-// separator is not part of either. The root "\" has itself as the parent and
-// an empty name.
-void rtFsNtSplitName(const UNICODE_STRING *pNtName, UNICODE_STRING *pParent, UNICODE_STRING *pName)
-{
-    size_t cwc = pNtName->Length / sizeof(WCHAR);
-    const WCHAR *pwc = pNtName->Buffer;
-    if (cwc > 1 && pwc[cwc - 1] == L'\\')
-        cwc--;
-    size_t iSep = cwc;
-    while (iSep > 0 && pwc[iSep - 1] != L'\\')
-        iSep--;
-    // iSep is the start of the final name (0 when there is no separator).
-    size_t cwcParent = iSep > 1 ? iSep - 1 : iSep;
-    // A drive root needs its separator: \??\C:\ and not \??\C:.
-    if (cwcParent > 0 && pwc[cwcParent - 1] == L':')
-        cwcParent++;
-    pParent->Buffer = (WCHAR *)pwc;
-    pParent->Length = (USHORT)(cwcParent * sizeof(WCHAR));
-    pParent->MaximumLength = pParent->Length;
-    pName->Buffer = (WCHAR *)pwc + iSep;
-    pName->Length = (USHORT)((cwc - iSep) * sizeof(WCHAR));
-    pName->MaximumLength = pName->Length;
-}
 
 bool rtFsNtEqualUnicode(const UNICODE_STRING *p1, const UNICODE_STRING *p2)
 {

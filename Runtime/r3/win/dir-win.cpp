@@ -128,16 +128,7 @@ int RTDirCreate(const char *pszPath, RTFMODE fMode, uint32_t fCreate)
 
 int RTDirRemove(const char *pszPath)
 {
-    if (!RT_VALID_PTR(pszPath))
-        return ERR_INVALID_POINTER;
-    PRTUTF16 pwszPath = nullptr;
-    int rc = rtPathToWin32Form(&pwszPath, pszPath);
-    if (RT_FAILURE(rc))
-        return rc;
-    if (!RemoveDirectoryW(rtWinW(pwszPath)))
-        rc = RTErrConvertFromWinError(GetLastError());
-    rtPathFreeWin32Form(pwszPath);
-    return rc;
+    return rtFsNtRemoveName(pszPath, true);
 }
 
 bool RTDirExists(const char *pszPath)

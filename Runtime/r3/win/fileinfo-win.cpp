@@ -165,6 +165,55 @@ int RTFileQueryInfo(RTFILE hFile, PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr)
     return SUCCESS;
 }
 
+namespace
+{
+// The longest path Windows has, in UTF-16 units, and its terminator.
+constexpr DWORD kcwcFinalPathMax = 32767 + 1;
+
+// Asks for the final path of hFile with a buffer of cwcFirst units, and
+// again with more room for as long as the system says that the buffer was
+// too small, up to kcwcFinalPathMax. Success: *ppwszBuf (release with
+// RTStrRelease) holds the *pcwc units of the path and a terminator.
+// ERR_FILENAME_TOO_LONG when the system finds even the longest buffer too
+// small: Wine does so for every final path above MAX_PATH.
+int rtFileWinQueryFinalPathW(PFNGETFINALPATHNAMEBYHANDLEW pfnGetFinalPathNameByHandleW, HANDLE hFile,
+                             DWORD cwcFirst, PRTUTF16 *ppwszBuf, DWORD *pcwc)
+{
+    *ppwszBuf = nullptr;
+    *pcwc = 0;
+    DWORD cwcBuf = cwcFirst < kcwcFinalPathMax ? cwcFirst : kcwcFinalPathMax;
+    for (;;)
+    {
+        PRTUTF16 pwszBuf = RTUtf16Allocate(cwcBuf * sizeof(RTUTF16), "Runtime/r3/win/fileinfo-win");
+        if (!pwszBuf)
+            return ERR_NO_MEMORY;
+        SetLastError(NO_ERROR);
+        DWORD const cwc =
+            pfnGetFinalPathNameByHandleW(hFile, rtWinW(pwszBuf), cwcBuf, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        DWORD const dwErr = GetLastError();
+        if (cwc && cwc < cwcBuf)
+        {
+            *ppwszBuf = pwszBuf;
+            *pcwc = cwc;
+            return SUCCESS;
+        }
+        RTStrRelease(pwszBuf);
+
+        // Windows answers a short buffer with the units it needs (terminator
+        // included); the errors come from other versions and from Wine.
+        if (!cwc && dwErr != ERROR_MORE_DATA && dwErr != ERROR_INSUFFICIENT_BUFFER)
+        {
+            int const rc = RTErrConvertFromWinError(dwErr);
+            return RT_FAILURE(rc) ? rc : ERR_NOT_SUPPORTED;
+        }
+        if (cwcBuf >= kcwcFinalPathMax)
+            return ERR_FILENAME_TOO_LONG;
+        DWORD const cwcNext = cwc > cwcBuf ? cwc : cwcBuf * 2;
+        cwcBuf = cwcNext < kcwcFinalPathMax ? cwcNext : kcwcFinalPathMax;
+    }
+}
+} // namespace
+
 int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath)
 {
     if (!pszPath || !cbPath)
@@ -178,28 +227,20 @@ int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath)
         return ERR_NOT_SUPPORTED;
 
     // A text of cbPath UTF-8 bytes never takes more UTF-16 units; the room
-    // beyond that is for the "\\?\UNC\" prefix.
-    DWORD const cwcBuf = cbPath < 32768 ? (DWORD)cbPath + 8 : 32776;
-    PRTUTF16 pwszBuf = RTUtf16Allocate(cwcBuf * sizeof(RTUTF16), "Runtime/r3/win/fileinfo-win");
-    if (!pwszBuf)
-        return ERR_NO_MEMORY;
-    wchar_t *pwc = rtWinW(pwszBuf);
-    DWORD const cwc = pfnGetFinalPathNameByHandleW((HANDLE)hFile, pwc, cwcBuf, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    int rc;
-    if (!cwc)
-    {
-        // Wine answers ERROR_MORE_DATA for a path longer than MAX_PATH,
-        // whatever room it is given: it cannot tell.
-        DWORD const dwErr = GetLastError();
-        rc = dwErr == ERROR_MORE_DATA ? ERR_NOT_SUPPORTED : RTErrConvertFromWinError(dwErr);
-    }
-    else if (cwc >= cwcBuf)
-        rc = ERR_BUFFER_OVERFLOW;
-    else
+    // beyond that is for the "\\?\UNC\" prefix. A path that needs more is
+    // still asked for whole, so that what does not fit is told apart from
+    // what cannot be had.
+    PRTUTF16 pwszBuf = nullptr;
+    DWORD cwc = 0;
+    int rc = rtFileWinQueryFinalPathW(pfnGetFinalPathNameByHandleW, (HANDLE)hFile,
+                                      cbPath < kcwcFinalPathMax ? (DWORD)cbPath + 8 : kcwcFinalPathMax, &pwszBuf,
+                                      &cwc);
+    if (RT_SUCCESS(rc))
     {
         // "\\?\C:\a" becomes "C:\a", "\\?\UNC\server\share" "\\server\share";
         // any other form (a volume without a drive letter) has no path that
         // the ordinary functions take.
+        wchar_t *pwc = rtWinW(pwszBuf);
         PRTUTF16 pwszStart = pwszBuf;
         if (cwc >= 4 && pwc[0] == '\\' && pwc[1] == '\\' && pwc[2] == '?' && pwc[3] == '\\')
         {
@@ -220,8 +261,8 @@ int RTFileQueryFinalPath(RTFILE hFile, char *pszPath, size_t cbPath)
             char *psz = pszPath;
             rc = RTUtf16ToUtf8Ex(pwszStart, RTSTR_MAX, &psz, cbPath, nullptr, "Runtime/r3/win/fileinfo-win");
         }
+        RTStrRelease(pwszBuf);
     }
-    RTStrRelease(pwszBuf);
     if (RT_FAILURE(rc))
         pszPath[0] = '\0';
     return rc;

@@ -40,6 +40,7 @@ NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE hFile, HANDLE hEvent, PIO_APC_ROUTINE
 NTSTATUS NTAPI NtOpenDirectoryObject(PHANDLE phDir, ACCESS_MASK fDesiredAccess, POBJECT_ATTRIBUTES pObjAttr);
 NTSTATUS NTAPI NtQueryDirectoryObject(HANDLE hDir, PVOID pvBuf, ULONG cbBuf, BOOLEAN fReturnSingleEntry,
                                       BOOLEAN fRestartScan, PULONG puContext, PULONG pcbReturned);
+BOOLEAN NTAPI RtlEqualUnicodeString(PCUNICODE_STRING pStr1, PCUNICODE_STRING pStr2, BOOLEAN fCaseInsensitive);
 }
 
 // Disk device queries (the winioctl.h values).
@@ -82,6 +83,24 @@ int rtFsObjInfoCompleteOther(PRTOBJINFO pObjInfo, RTOBJADD enmAddAttr);
 // Fills the Unix block: no uid/gid, cLinks at least 1, the file ID, and the
 // serial number of the volume that holds hFile (0 when that query fails).
 void rtFsNtFillUnixAttr(PRTOBJINFO pObjInfo, HANDLE hFile, uint32_t cLinks, uint64_t idNode);
+
+// Splits an NT name into its parent and its final component (views into
+// pNtName's buffer); a trailing separator is not part of either. The root "\"
+// has itself as the parent and an empty name; a drive root keeps its
+// separator (\??\C:\).
+void rtFsNtSplitName(const UNICODE_STRING *pNtName, UNICODE_STRING *pParent, UNICODE_STRING *pName);
+
+// Removes the file (fDirectory false) or the empty directory that pszPath
+// names, never what a link there leads to: the name is opened itself, inside
+// its parent, and must be what it opened (no reparse point; the handle names
+// the parent's name and that final component, on the parent's volume), else
+// ERR_IS_A_SYMLINK and nothing is removed. A file system that cannot open a
+// name without following it gives ERR_NOT_SUPPORTED. A missing parent gives
+// ERR_PATH_NOT_FOUND, a missing name ERR_FILE_NOT_FOUND; a file removal of a
+// directory ERR_IS_A_DIRECTORY, a directory removal of a file
+// ERR_NOT_A_DIRECTORY, of a non-empty one ERR_DIR_NOT_EMPTY; an object open
+// elsewhere without delete sharing ERR_SHARING_VIOLATION.
+int rtFsNtRemoveName(const char *pszPath, bool fDirectory);
 
 // Whether NtCreateFile takes FILE_OPEN_REPARSE_POINT: 0 not known yet,
 // 1 it does, -1 it refuses it (old file systems). One word with plain stores;
