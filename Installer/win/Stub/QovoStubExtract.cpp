@@ -74,10 +74,8 @@ int ExtractPackage(RunEnvironment const *pEnv, CleanupList *pList, const char *p
             // contents alone; a symbolic link, a directory or a file in use
             // cannot be deleted as a file and is refused.
             rc = RTFileDelete(pszDestPath);
-            if (RT_FAILURE(rc))
-                return PrintErrorStatus(rc, "#%u: '%s' exists and cannot be replaced: %Rrc", iPackage, pszDestPath,
-                                        rc);
-            rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
+            if (RT_SUCCESS(rc))
+                rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
         }
         if (RT_FAILURE(rc))
             return PrintErrorStatus(rc, "#%u: Failed to create/replace '%s' for writing: %Rrc", iPackage,
