@@ -52,6 +52,9 @@ std::vector<InstallCall> g_installs;
 // Called with the name of every resource looked up, before the lookup: what
 // another program does meanwhile.
 std::function<void(std::string const &)> g_onFindResource;
+// Called with the path of every package the Windows Installer is given,
+// after the call: what another program does before the next one.
+std::function<void(std::string const &)> g_onInstall;
 
 int TestFindResource(const char *pszName, const void **ppvData, size_t *pcbData)
 {
@@ -95,6 +98,8 @@ int TestInstall(const char *pszPackagePath, const char *, const char *, bool, Ru
     size_t const slash = path.find_last_of('\\');
     g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)) });
     size_t const i = g_installs.size() - 1;
+    if (g_onInstall)
+        g_onInstall(path);
     return i < g_installResults.size() ? g_installResults[i] : RTEXITCODE_SUCCESS;
 }
 
@@ -147,6 +152,7 @@ protected:
         g_installResults.clear();
         g_installs.clear();
         g_onFindResource = nullptr;
+        g_onInstall = nullptr;
         extractDir = base + "\\x";
     }
     void TearDown() override
@@ -409,8 +415,13 @@ bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
 // later package (its parent moved away and the same path built anew, before
 // the later package's file is created, so that this file is written and
 // proven in the new one), nothing is installed.
-TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
+class RunReplaced : public Run, public testing::WithParamInterface<bool> {};
+
+// In an install each package's own check before the Windows Installer sees
+// it too; an extraction only has the check after the last package.
+TEST_P(RunReplaced, DirectoryReplacedDuringALaterPackageIsRefused)
 {
+    bool const fExtractOnly = GetParam();
     SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
     std::string const parent = base + "\\parent";
     std::string const moved = base + "\\moved";
@@ -427,7 +438,7 @@ TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
         fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
                 && CreateDirectoryA(extractDir.c_str(), nullptr);
     };
-    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_EQ(RunOnce(fExtractOnly), 1) << ErrText();
     EXPECT_EQ(dwRenameError, (DWORD)ERROR_SHARING_VIOLATION) << "a held parent was renamed by a Windows call";
     EXPECT_TRUE(fSwapped) << GetLastError();
     EXPECT_TRUE(g_installs.empty());
@@ -436,6 +447,57 @@ TEST_F(Run, DirectoryReplacedDuringALaterPackageIsRefused)
     SetCurrentDirectoryA(szCwd);
     RemoveTree(parent);
     RemoveTree(moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RunReplaced, testing::Values(false, true),
+                         [](testing::TestParamInfo<bool> const &info) {
+                             return std::string(info.param ? "ExtractOnly" : "Install");
+                         });
+
+// Between two Windows Installer calls the directory is moved away (its parent
+// renamed behind the run's back) and the same path built anew: the check of
+// the directory before the next call refuses it, although the next package
+// itself is still the held, proven file.
+TEST_F(Run, DirectoryMovedBetweenTwoInstallerCallsIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
+    std::string const parent = base + "\\parent";
+    std::string const moved = base + "\\moved";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    extractDir = parent + "\\x";
+    bool fSwapped = false;
+    g_onInstall = [&](std::string const &) {
+        if (!fSwapped)
+            fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
+                    && CreateDirectoryA(extractDir.c_str(), nullptr);
+    };
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_TRUE(fSwapped) << GetLastError();
+    ASSERT_EQ(g_installs.size(), 1u) << "the Windows Installer was called after the directory was replaced";
+    std::string const text = ErrText();
+    EXPECT_NE(text.find("Extraction path '" + extractDir + "' was replaced: file ID 0x"), std::string::npos) << text;
+    SetCurrentDirectoryA(szCwd);
+    RemoveTree(parent);
+    RemoveTree(moved);
+}
+
+// A second name given to a package after its proof (a hard link made while
+// the first package installs) keeps it from the Windows Installer.
+TEST_F(Run, HardLinkMadeAfterTheProofIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
+    std::string const other = base + "\\other-name.msi";
+    bool fLinked = false;
+    g_onInstall = [&](std::string const &path) {
+        std::string const second = path.substr(0, path.find_last_of('\\')) + "\\b.msi";
+        fLinked = CreateHardLinkA(other.c_str(), second.c_str(), nullptr);
+    };
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_TRUE(fLinked) << GetLastError();
+    ASSERT_EQ(g_installs.size(), 1u) << "a package with two names reached the Windows Installer";
+    std::string const text = ErrText();
+    EXPECT_NE(text.find("b.msi' has 2 names (hard links), expected 1"), std::string::npos) << text;
+    DeleteFileA(other.c_str());
 }
 
 } // namespace
