@@ -47,6 +47,7 @@ struct InstallCall
 {
     std::string package;        // file name
     std::vector<std::string> present;   // what the extraction directory held then
+    std::string logFile;        // the Windows Installer log it was given, empty for none
 };
 std::vector<InstallCall> g_installs;
 // Called with the name of every resource looked up, before the lookup: what
@@ -92,11 +93,11 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-int TestInstall(const char *pszPackagePath, const char *, const char *, bool, RunLog *)
+int TestInstall(const char *pszPackagePath, const char *, const char *pszLogFile, bool, RunLog *)
 {
     std::string path = pszPackagePath;
     size_t const slash = path.find_last_of('\\');
-    g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)) });
+    g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)), pszLogFile ? pszLogFile : "" });
     size_t const i = g_installs.size() - 1;
     if (g_onInstall)
         g_onInstall(path);
@@ -171,13 +172,17 @@ protected:
         settings.silent = true;
         settings.extractOnly = fExtractOnly;
         settings.ignoreReboot = fIgnoreReboot;
+        settings.enableLogging = fLogging;
         RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), extractDir.c_str());
+        RTStrCopySized(settings.logFile, sizeof(settings.logFile), ownLog.c_str());
         return RunInstaller(&settings, &g_TestEnvironment);
     }
     std::string ErrText() { return err.Text(); }
     RunSettings settings = {};
     std::string base;
     std::string extractDir;   // the run's --path
+    std::string ownLog;       // the run's --log-file, empty for none
+    bool fLogging = false;    // --logging
     char szCwd[MAX_PATH] = {};
     ErrCapture err;
 };
@@ -408,6 +413,64 @@ bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
     return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// A Unix command with the Unix paths of the given Windows ones, run behind
+// the run's back; true once done(), polled, says so.
+bool RunUnixCommand(const char *pszCommand, std::vector<std::string> const &paths, std::function<bool()> const &done)
+{
+    using PFN = char *(CDECL *)(LPCWSTR);
+    auto pfnUnixName = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!pfnUnixName)
+        return false;
+    std::string cmd = pszCommand;
+    for (std::string const &path : paths)
+    {
+        std::wstring const wide(path.begin(), path.end());
+        char *psz = pfnUnixName(wide.c_str());
+        if (!psz)
+            return false;
+        cmd += " \"" + std::string(psz) + "\"";
+        HeapFree(GetProcessHeap(), 0, psz);
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The handle of a Unix process does not tell when it ends.
+    for (int i = 0; i < 500 && !done(); i++)
+        Sleep(10);
+    return done();
+}
+
+// A Unix symbolic link at link that leads to the directory target.
+bool LinkBehindTheRunsBack(std::string const &link, std::string const &target)
+{
+    return RunUnixCommand("Z:\\bin\\ln -s", { target, link },
+                          [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+void UnlinkBehindTheRunsBack(std::string const &link)
+{
+    RunUnixCommand("Z:\\bin\\rm", { link }, [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+std::string ReadAll(std::string const &path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    char ab[4096];
+    DWORD cb = 0;
+    while (ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
+        bytes.append(ab, cb);
+    CloseHandle(h);
+    return bytes;
+}
+
 // The run holds the directories above the extraction directory, so that
 // nobody can rename them; where that does not stop a rename (a file server
 // with other clients), the path is checked again after the last package:
@@ -447,6 +510,37 @@ TEST_P(RunReplaced, DirectoryReplacedDuringALaterPackageIsRefused)
     SetCurrentDirectoryA(szCwd);
     RemoveTree(parent);
     RemoveTree(moved);
+}
+
+// A --path that leads through a link: the --logging log is named from the
+// directory's final path, and the own log tells what the run did in the
+// words support reads: the information shown, and why the directory stayed.
+TEST_F(Run, LoggingLogAndOwnLogNameTheFinalPath)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" } });
+    std::string const real = base + "\\real", link = base + "\\link";
+    ASSERT_TRUE(CreateDirectoryA(real.c_str(), nullptr));
+    ASSERT_TRUE(LinkBehindTheRunsBack(link, real));
+    extractDir = link + "\\x";
+    ownLog = base + "\\own.log";
+    fLogging = true;
+    ASSERT_EQ(RunOnce(), 0) << ErrText();
+    ASSERT_EQ(g_installs.size(), 1u);
+    EXPECT_EQ(g_installs[0].logFile, real + "\\x\\QovoInstallLog.txt");
+    std::string const log = ReadAll(ownLog);
+    EXPECT_NE(log.find(" extraction directory: " + real + "\\x\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" cleanup: kept the extraction directory " + real + "\\x: the Windows Installer log is in it\n"),
+              std::string::npos) << log;
+
+    extractDir = link + "\\y";
+    fLogging = false;
+    ASSERT_EQ(RunOnce(true), 0) << ErrText();
+    std::string const log2 = ReadAll(ownLog);
+    EXPECT_NE(log2.find(" info: Files were extracted to: " + real + "\\y\n"), std::string::npos) << log2;
+    SetCurrentDirectoryA(szCwd);
+    RemoveTree(real);
+    DeleteFileA(ownLog.c_str());
+    UnlinkBehindTheRunsBack(link);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunReplaced, testing::Values(false, true),
