@@ -173,7 +173,13 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
             return ShowError("MsiEnableLogW failed");
     }
 
-    INITCOMMONCONTROLSEX Icc = { sizeof(Icc), 0xD2FF };
+    // Every class the Windows Installer's dialogs may use but the date
+    // pickers.
+    constexpr DWORD kfIccClasses = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES
+                                 | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS | ICC_HOTKEY_CLASS | ICC_ANIMATE_CLASS
+                                 | ICC_USEREX_CLASSES | ICC_PAGESCROLLER_CLASS | ICC_STANDARD_CLASSES | ICC_LINK_CLASS;
+    static_assert(kfIccClasses == 0xD2FF);
+    INITCOMMONCONTROLSEX Icc = { sizeof(Icc), kfIccClasses };
     InitCommonControlsEx(&Icc);
 
     PRTUTF16 pwszPackage = nullptr;

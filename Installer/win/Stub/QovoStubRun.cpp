@@ -22,10 +22,9 @@
 #include <pryx/string.h>
 
 #include <pryx/win.h>
+#include <wincrypt.h>
 
 namespace {
-
-constexpr uint32_t kCertSystemStoreLocalMachine = 0x20000;
 
 const char *ArchitectureName(uint32_t uArch)
 {
@@ -79,7 +78,7 @@ void PrintSummary(RunSettings const *pSettings, uint32_t uArch)
 int InstallCertificates()
 {
     for (unsigned i = 0; i < g_cCertificates; i++)
-        if (!AddCertificateToStore(kCertSystemStoreLocalMachine, "TrustedPublisher", g_aCertificates[i].pbCert,
+        if (!AddCertificateToStore(CERT_SYSTEM_STORE_LOCAL_MACHINE, "TrustedPublisher", g_aCertificates[i].pbCert,
                                    g_aCertificates[i].cbCert))
             return ShowError("Failed to add our certificate(s) to trusted publisher store.");
     return RTEXITCODE_SUCCESS;
