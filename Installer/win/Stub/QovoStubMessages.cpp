@@ -29,7 +29,7 @@ bool OnVisibleWindowStation()
     DWORD cbNeeded = 0;
     HWINSTA hStation = GetProcessWindowStation();
     if (!hStation || !GetUserObjectInformationW(hStation, UOI_FLAGS, &Flags, sizeof(Flags), &cbNeeded))
-        return true;   // no answer: show the box, which fails at once where nobody can see it
+        return true;   // no answer: the box is tried
     return (Flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
