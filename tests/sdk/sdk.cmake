@@ -6,6 +6,10 @@ if(NOT WIN32)
   add_test(NAME sdk.mkstub.RefusesBadInput
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-inputs.py
                    ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub)
+  # Real packages from wixl and msibuild, with msiinfo as the reference.
+  add_test(NAME sdk.msiread.ReadsPackagesAsMsiinfo
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-msiread.py ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/sdk-tests/msiread)
   return()
 endif()
 if(NOT TARGET QovoStub)
