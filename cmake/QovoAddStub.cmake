@@ -8,7 +8,10 @@
 #                 [ORIGINAL_FILENAME f] [MUTEX_NAME t]
 #                 [UNSIGNED_COPY f] [OUTPUT f] [MKSTUBRES_ARGS ...])
 #
-# ARCH is any, x86, amd64 or arm64; packages are installed in the order given.
+# ARCH is any, x86, amd64 or arm64 (x64 and x86_64 also mean amd64); packages
+# are installed in the order given. Each MSI's platform must fit its ARCH
+# where the inputs are checked strictly, as with the SDK (else a mismatch is
+# a warning); a host architecture that no MSI fits is warned of.
 # SPLASH, ICON, CERT and VERSION default to the build's own (see below);
 # without a certificate of either, a throwaway one is made in the build tree
 # (the stub's bytes then differ from build to build). SIGN_KEY and SIGN_CERT
@@ -170,6 +173,12 @@ function(qovo_add_stub name)
     string(STRIP "${err}" err)
     message(FATAL_ERROR "${fn}: ${err}")
   endif()
+  # What the generator warns of (a host that no package fits) is told, and the build goes on.
+  string(REGEX MATCHALL "mkstubres: warning: [^\n]*" warnings "${err}")
+  foreach(w IN LISTS warnings)
+    string(REGEX REPLACE "^mkstubres: warning: " "" w "${w}")
+    message(WARNING "${fn}: ${w}")
+  endforeach()
   # The signature describes the program by its title, as the generator settled it.
   if(NOT resolved MATCHES "(^|\n)TITLE=([^\n]*)")
     message(FATAL_ERROR "${fn}: the resource generator did not tell the title")

@@ -6,7 +6,9 @@ certificate, the version numbers and the product's identity (names, title,
 single-instance mutex, log file name).
 
 Packages are given in install order as ARCH=FILE, where ARCH is any, x86,
-amd64 or arm64. The file's own name is the name it is extracted under.
+amd64 or arm64 (x64 and x86_64 also mean amd64; any case). The file's own
+name is the name it is extracted under. Each .msi is read: its platform
+must fit its word.
 The output depends only on the inputs: no time stamps, no absolute paths
 other than the input files' own."""
 import argparse
@@ -17,6 +19,7 @@ import struct
 import subprocess
 import sys
 
+import msiread
 
 
 def find_layout_header():
@@ -46,7 +49,7 @@ def read_layout(path):
     payload = number(r"QOVO_MAX_PAYLOAD = (\d+)u? << (\d+);")
     magic = number(r'char magic\[(\d+)\];\s*// "([^"]+)"')
     return {
-        "arch_codes": dict(codes, x86_64=codes["amd64"]),
+        "arch_codes": dict(codes, x86_64=codes["amd64"], x64=codes["amd64"]),
         "magic": magic.group(2).encode("ascii"),
         "magic_field": int(magic.group(1)),
         "manifest_size": int(number(r"sizeof\(PackageManifest\) == (\d+)").group(1)),
@@ -160,12 +163,73 @@ def check_package_content(path):
             check(path, f)
 
 
+# The words a package's architecture is given with, as a refusal lists them.
+ARCH_WORDS = "any, x86, amd64, arm64 (x64 and x86_64 also mean amd64; any case)"
+# The platforms of an MSI's summary information Template that each word
+# takes (AMD64 is the Windows Installer's older name of x64); any takes all.
+PLATFORMS = {"x86": ("Intel",), "amd64": ("x64", "AMD64"), "arm64": ("Arm64",)}
+# The hosts a stub tells apart, by the word that fits each.
+HOSTS = (("x86", "x86"), ("x86_64", "amd64"), ("arm64", "arm64"))
+
+
+def arch_word(word):
+    """The canonical word (any, x86, amd64, arm64) of an accepted one."""
+    return {"x64": "amd64", "x86_64": "amd64"}.get(word.lower(), word.lower())
+
+
+def is_msi(path):
+    return os.path.splitext(path)[1].lower() == ".msi"
+
+
+def read_msis(package_specs, later=()):
+    """[(word, path, msiread.Package)] of every .msi among the packages
+    (ARCH=FILE, already checked) that exists now, in order; refuses one that
+    the Windows Installer would not read as a package."""
+    msis = []
+    for spec in package_specs:
+        word, _, path = spec.partition("=")
+        if path in later or not is_msi(path):
+            continue
+        try:
+            package = msiread.read_package(path)
+            package.platform()
+            package.properties()
+        except (msiread.MsiError, OSError) as e:
+            fail(f"package file '{path}' cannot be read as a Windows Installer package: {e}")
+        msis.append((word, path, package))
+    return msis
+
+
+def platform_mismatch(word, path, package):
+    """Why the MSI PACKAGE at PATH does not fit its architecture WORD, or None when it does."""
+    canonical = arch_word(word)
+    platform = package.platform()
+    if canonical == "any" or platform in PLATFORMS[canonical]:
+        return None
+    fitting = [w for w, platforms in PLATFORMS.items() if platform in platforms]
+    hint = f"give it as {fitting[0]}=" if fitting else "only any= takes it"
+    return (f"package file '{path}' is for the platform {platform} (Template '{package.template()}'), "
+            f"which does not fit its architecture word '{word}'; {hint}")
+
+
+def host_warnings(packages):
+    """One line for each host architecture that no .msi among PACKAGES
+    ((code, path, name) as parse_package gives them) fits."""
+    lines = []
+    for host, word in HOSTS:
+        codes = (ARCH_CODES[word], ARCH_CODES["any"])
+        if not any(code in codes and is_msi(path) for code, path, _ in packages):
+            lines.append(f"warning: no Windows Installer package fits an {host} host (none is given as "
+                         f"{word} or any): a setup run there installs nothing")
+    return lines
+
+
 def parse_package(spec, allow_empty=False, later=()):
     """(architecture code, path, UTF-8 name) of ARCH=FILE. A path in LATER is
     made by the build afterwards: only its name is checked now."""
     arch, sep, path = spec.partition("=")
     if not sep or arch.lower() not in ARCH_CODES:
-        fail(f"package '{shown(spec)}' is not ARCH=FILE with ARCH one of any, x86, amd64, arm64")
+        fail(f"package '{shown(spec)}' is not ARCH=FILE with ARCH one of {ARCH_WORDS}")
     check_path_text(path)
     encoded = check_file_name(os.path.basename(path))
     if path not in later:
@@ -381,9 +445,10 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
                  later=(), openssl=None):
     """Checks everything the stub will carry before anything is built.
     Returns (packages, version numbers); raises InputError on the first fault.
-    STRICT also checks what each file is: an .msi a Windows Installer package,
-    a .cab a cabinet, the splash picture's format, the icon's directory and
-    the certificate (test fixtures build stubs with broken ones on purpose).
+    STRICT also checks what each file is: an .msi a Windows Installer package
+    whose platform fits its architecture word, a .cab a cabinet, the splash
+    picture's format, the icon's directory and the certificate (test fixtures
+    build stubs with broken ones on purpose).
     Files named in LATER are made by the build afterwards: only their names
     are checked. The certificate check needs OPENSSL."""
     numbers = parse_version(version)
@@ -419,6 +484,10 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
         if not openssl:
             fail("checking the certificate needs openssl, which is not installed")
         check_certificate(cert, openssl)
+    for word, path, package in read_msis(package_specs, later):
+        mismatch = platform_mismatch(word, path, package)
+        if mismatch:
+            fail(mismatch)
     return packages, numbers
 
 
@@ -433,7 +502,7 @@ def main():
 def generate():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--package", action="append", default=[], metavar="ARCH=FILE",
-                    help="a package, in install order (repeat)")
+                    help=f"a package, in install order (repeat); ARCH one of {ARCH_WORDS}")
     ap.add_argument("--splash", required=True, help="splash picture, PNG 800 x 200, 8-bit RGBA")
     ap.add_argument("--icon", required=True, help="application icon (.ico)")
     ap.add_argument("--cert", required=True, help="publisher certificate, DER")
@@ -446,7 +515,8 @@ def generate():
     ap.add_argument("--print-identity", action="store_true",
                     help="print the identity with its defaults filled in, one FIELD=value a line")
     ap.add_argument("--strict", action="store_true",
-                    help="also check what each file is: an .msi a Windows Installer package, a .cab a "
+                    help="also check what each file is: an .msi a Windows Installer package whose "
+                         "platform fits its ARCH (else only a warning), a .cab a "
                          "cabinet, the splash an 800 x 200 RGBA PNG, the icon an .ico whose images lie "
                          "inside it, the certificate X.509 DER (read with openssl)")
     ap.add_argument("--generated", action="append", default=[], metavar="FILE",
@@ -473,7 +543,16 @@ def generate():
     if args.print_identity:
         sys.stdout.buffer.write("".join(f"{k}={v}\n" for k, v in ident.items()).encode("utf-8"))
     if not args.out:
+        # Told once, when the inputs are checked; the build goes on.
+        for line in host_warnings(packages):
+            print(f"mkstubres: {line}", file=sys.stderr)
         return
+    msis = read_msis(args.package)
+    if not args.strict:
+        for word, path, package in msis:
+            mismatch = platform_mismatch(word, path, package)
+            if mismatch:
+                print(f"mkstubres: warning: {mismatch}", file=sys.stderr)
 
     os.makedirs(args.out, exist_ok=True)
     count = len(packages) if args.test_manifest_count is None else args.test_manifest_count

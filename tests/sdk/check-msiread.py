@@ -11,39 +11,15 @@ import struct
 import subprocess
 import sys
 
-FIXTURE_DEFINES = ["-D", "ProductCode=1e5b9c40-1111-4a00-8000-0000000000f1", "-D",
-                   "ComponentGuid=1e5b9c40-1111-4a00-8000-0000000001f1", "-D", "Name=Reader", "-D", "Allow=1",
-                   "-D", "Reboot=0", "-D", "FilesDir=."]
-END_OF_CHAIN = 0xFFFFFFFE
-FAT_SECTOR = 0xFFFFFFFD
-NO_ENTRY = 0xFFFFFFFF
-
-
-def run(cmd, **kw):
-    r = subprocess.run(cmd, capture_output=True, text=True, **kw)
-    if r.returncode != 0:
-        raise SystemExit(f"{cmd[0]} failed: {r.stderr.strip()}")
-    return r.stdout
-
+from msifixtures import compound_file, make_msi, run
 
 def make_packages(source, work):
     """{label: path} of the packages the cases read."""
-    fixtures = os.path.join(source, "tests", "e2e", "fixtures")
-    out = {}
-    for arch in ("x64", "x86"):
-        path = os.path.join(work, f"reader-{arch}.msi")
-        run(["wixl", "-a", arch, *FIXTURE_DEFINES, "-o", path, os.path.join(fixtures, "fixture.wxs")], cwd=fixtures)
-        out[arch] = path
-    arm = os.path.join(work, "reader-arm64.msi")
-    shutil.copyfile(out["x64"], arm)
-    run(["msibuild", arm, "-s", "Installation Database", "Qovolane", "Arm64;1033"])
-    out["arm64"] = arm
+    out = {arch: make_msi(source, os.path.join(work, f"reader-{arch}.msi"), arch) for arch in ("x64", "x86")}
+    out["arm64"] = make_msi(source, os.path.join(work, "reader-arm64.msi"), template="Arm64;1033")
     # A string of more than 64 KiB, which the pool stores in two entries.
-    big = os.path.join(work, "reader-long.msi")
-    shutil.copyfile(out["x86"], big)
-    run(["msibuild", big, "-q", "INSERT INTO Property (Property, Value) VALUES ('LONG', '"
-         + "L" * 70000 + "end')"])
-    out["long string"] = big
+    out["long string"] = make_msi(source, os.path.join(work, "reader-long.msi"), "x86",
+                                  properties=[("LONG", "L" * 70000 + "end")])
     # More than 65535 strings: references of three bytes.
     many = os.path.join(work, "reader-many.msi")
     shutil.copyfile(out["x64"], many)
@@ -91,73 +67,6 @@ def streams_of(path):
     with open(path, "rb") as f:
         cfb = msiread.CompoundFile(f.read())
     return cfb.clsid, {name: cfb.stream(name) for name in cfb.streams}
-
-
-def compound_file(clsid, streams, shift):
-    """A compound file with sectors of 2**SHIFT bytes whose root storage
-    holds STREAMS, small ones in the mini stream; the directory is a chain
-    of right siblings (the reader does not rely on the tree's balance)."""
-    size = 1 << shift
-    sectors, fat = [], []
-
-    def allocate(data):
-        if not data:
-            return END_OF_CHAIN
-        start = len(sectors)
-        count = (len(data) + size - 1) // size
-        for i in range(count):
-            sectors.append(data[i * size:(i + 1) * size].ljust(size, b"\0"))
-            fat.append(start + i + 1 if i < count - 1 else END_OF_CHAIN)
-        return start
-
-    mini, mini_fat, placed = bytearray(), [], []
-    for name, data in streams.items():
-        if len(data) < 4096:
-            start = len(mini) // 64 if data else END_OF_CHAIN
-            count = (len(data) + 63) // 64
-            mini_fat += [start + i + 1 if i < count - 1 else END_OF_CHAIN for i in range(count)]
-            mini += data.ljust(count * 64, b"\0")
-        else:
-            start = allocate(data)
-        placed.append((name, start, len(data)))
-    mini_fat_start = allocate(struct.pack(f"<{len(mini_fat)}I", *mini_fat))
-    n_mini_fat = (len(mini_fat) * 4 + size - 1) // size
-    root_start = allocate(bytes(mini))
-
-    def entry(name, kind, start, length, right=NO_ENTRY, child=NO_ENTRY, cls=bytes(16)):
-        raw = bytearray(128)
-        encoded = name.encode("utf-16-le", "surrogatepass")
-        raw[:len(encoded)] = encoded
-        struct.pack_into("<HBB", raw, 0x40, len(encoded) + 2, kind, 1)
-        struct.pack_into("<III", raw, 0x44, NO_ENTRY, right, child)
-        raw[0x50:0x60] = cls
-        struct.pack_into("<IQ", raw, 0x74, start, length)
-        return bytes(raw)
-
-    entries = [entry("Root Entry", 5, root_start, len(mini), child=1 if placed else NO_ENTRY, cls=clsid)]
-    for i, (name, start, length) in enumerate(placed):
-        entries.append(entry(name, 2, start, length, right=i + 2 if i + 1 < len(placed) else NO_ENTRY))
-    directory = b"".join(entries)
-    dir_start = allocate(directory)
-    per = size // 4
-    n_fat = 1
-    while len(sectors) + n_fat > n_fat * per:
-        n_fat += 1
-    fat_start = len(sectors)
-    fat += [FAT_SECTOR] * n_fat
-    fat += [0xFFFFFFFF] * (n_fat * per - len(fat))
-    for i in range(n_fat):
-        sectors.append(struct.pack(f"<{per}I", *fat[i * per:(i + 1) * per]))
-    assert n_fat <= 109
-    head = bytearray(512)
-    head[:8] = bytes.fromhex("d0cf11e0a1b11ae1")
-    struct.pack_into("<HHHHH", head, 0x18, 0x3E, 3 if shift == 9 else 4, 0xFFFE, shift, 6)
-    n_dir = 0 if shift == 9 else (len(directory) + size - 1) // size
-    struct.pack_into("<IIIIIIIII", head, 0x28, n_dir, n_fat, dir_start, 0, 4096, mini_fat_start, n_mini_fat,
-                     END_OF_CHAIN, 0)
-    difat = [fat_start + i for i in range(n_fat)] + [0xFFFFFFFF] * (109 - n_fat)
-    struct.pack_into("<109I", head, 0x4C, *difat)
-    return bytes(head).ljust(size, b"\0") + b"".join(sectors)
 
 
 def table_name(name):

@@ -10,6 +10,10 @@ if(NOT WIN32)
   add_test(NAME sdk.msiread.ReadsPackagesAsMsiinfo
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-msiread.py ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/sdk-tests/msiread)
+  # What the build reads from the MSIs: platform against word, hosts no MSI fits, hidden properties.
+  add_test(NAME sdk.mkstub.ReadsThePackages
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-packages.py ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/sdk-tests/packages)
   return()
 endif()
 if(NOT TARGET QovoStub)
