@@ -8,7 +8,8 @@ single-instance mutex, log file name).
 Packages are given in install order as ARCH=FILE, where ARCH is any, x86,
 amd64 or arm64 (x64 and x86_64 also mean amd64; any case). The file's own
 name is the name it is extracted under. Each .msi is read: its platform
-must fit its word.
+must fit its word, and the names in its MsiHiddenProperties go into the
+build data, so that the stub keeps their values out of its log.
 The output depends only on the inputs: no time stamps, no absolute paths
 other than the input files' own."""
 import argparse
@@ -222,6 +223,18 @@ def host_warnings(packages):
             lines.append(f"warning: no Windows Installer package fits an {host} host (none is given as "
                          f"{word} or any): a setup run there installs nothing")
     return lines
+
+
+def hidden_properties(msis):
+    """The property names that the MSIs' MsiHiddenProperties list (';'
+    between names), each once, in the order first seen."""
+    names = []
+    for _, _, package in msis:
+        for name in package.properties().get("MsiHiddenProperties", "").split(";"):
+            name = name.strip()
+            if name and name not in names:
+                names.append(name)
+    return names
 
 
 def parse_package(spec, allow_empty=False, later=()):
@@ -553,6 +566,7 @@ def generate():
             mismatch = platform_mismatch(word, path, package)
             if mismatch:
                 print(f"mkstubres: warning: {mismatch}", file=sys.stderr)
+    hidden = hidden_properties(msis)
 
     os.makedirs(args.out, exist_ok=True)
     count = len(packages) if args.test_manifest_count is None else args.test_manifest_count
@@ -640,6 +654,9 @@ extern const char g_szProductTitle[] = {c_text(ident["TITLE"])};
 extern const wchar_t g_wszProductTitle[] = {c_wide(ident["TITLE"])};
 extern const char g_szLogFileName[] = {c_text(ident["LOG_NAME"])};
 extern const wchar_t g_wszMutexName[] = {c_wide(ident["MUTEX_NAME"])};
+
+extern const char *const g_apszHiddenProperties[] = {{ {"".join(c_text(n) + ", " for n in hidden)}nullptr }};
+extern const unsigned g_cHiddenProperties = {len(hidden)};
 """)
 
 

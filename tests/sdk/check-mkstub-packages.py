@@ -3,7 +3,8 @@
 the strict resource generator refuse an MSI whose platform does not fit its
 architecture word, in one line naming the file, the word and the platform;
 the accepted words (x64 and x86_64 for amd64, any case) pass; a host
-architecture that no MSI fits is one warning line.
+architecture that no MSI fits is one warning line; the generator writes the
+names of every MSI's MsiHiddenProperties into the build data.
    check-mkstub-packages.py <source tree> <work dir>"""
 import os
 import re
@@ -35,6 +36,15 @@ COVERAGE = [(["amd64=x64", "arm64=arm64", "any=cab"], ["x86"]),
             (["x86=intel", "x64=x64", "arm64=arm64"], []),
             (["x86=intel"], ["x86_64", "arm64"]),
             (["any=cab"], ["x86", "x86_64", "arm64"])]
+# (packages, the generated lines of the hidden properties).
+HIDDEN = [(["x86=hidden1", "amd64=hidden2", "arm64=arm64"],
+           ['extern const char *const g_apszHiddenProperties[] = { "PASSWORD", "LICENSEKEY", "TOKEN", nullptr };',
+            "extern const unsigned g_cHiddenProperties = 3;"]),
+          (["amd64=x64", "any=cab"],
+           ["extern const char *const g_apszHiddenProperties[] = { nullptr };",
+            "extern const unsigned g_cHiddenProperties = 0;"])]
+
+
 def png(width, height):
     """An 8-bit RGBA PNG."""
     def chunk(kind, data):
@@ -123,7 +133,16 @@ def main():
         warned = re.findall(r"^mkstubres: warning: no Windows Installer package fits an (\S+) host", r.stderr, re.M)
         if r.returncode != 0 or warned != hosts or len(r.stderr.splitlines()) != len(hosts):
             failures.append(f"{specs}: exit code {r.returncode}, warnings {r.stderr!r}, not for {hosts}")
-    # An .msi that cannot be read is refused, even without --strict.
+    for specs, expected in HIDDEN:
+        gen = os.path.join(work, "gen")
+        r = subprocess.run(generator + packages(specs) + ["--out", gen], capture_output=True, text=True)
+        with open(os.path.join(gen, "QovoStubBuildData.cpp")) as f:
+            data = f.read()
+        if r.returncode != 0 or any(line not in data.splitlines() for line in expected):
+            failures.append(f"hidden properties of {specs}: exit code {r.returncode}, {r.stderr!r}, not {expected}")
+        shutil.rmtree(gen)
+    # An .msi that cannot be read cannot have its hidden properties kept out
+    # of the log: the build data is refused, even without --strict.
     r = subprocess.run(generator + ["--package", f"any={files['text']}", "--out", os.path.join(work, "gen")],
                        capture_output=True, text=True)
     if r.returncode != 1 or "cannot be read as a Windows Installer package" not in r.stderr:
@@ -137,7 +156,8 @@ def main():
         print("FAIL " + f)
     if not failures:
         shutil.rmtree(work)
-    print(f"packages: {len(MISMATCHES)} mismatches, {len(FITS)} fits, {len(COVERAGE)} package sets")
+    print(f"packages: {len(MISMATCHES)} mismatches, {len(FITS)} fits, {len(COVERAGE)} package sets, "
+          f"{len(HIDDEN)} hidden-property sets")
     return 1 if failures else 0
 
 
