@@ -142,7 +142,11 @@ def main():
     templates = {"x64": ("x64;1033", "x64"), "x86": ("Intel;1033", "Intel"), "arm64": ("Arm64;1033", "Arm64")}
     for label, path in packages.items():
         expected = msiinfo_tables(path)
-        package, got = reader_tables(msiread, path, expected)
+        try:
+            package, got = reader_tables(msiread, path, expected)
+        except msiread.MsiError as e:
+            failures.append(f"{label}: not read: {e}")
+            continue
         for name in expected:
             if got[name] != expected[name]:
                 failures.append(f"{label}: table {name} reads {got[name][1][:3]}..., msiinfo {expected[name][1][:3]}...")
@@ -155,17 +159,30 @@ def main():
         clsid, streams = streams_of(path)
         for shift in (12, 9):
             again = os.path.join(work, f"repacked-{shift}.msi")
+            data = bytearray(compound_file(clsid, streams, shift))
+            if shift == 9:
+                # Files of version 3 may hold garbage in the high half of a stream's size.
+                at = 512 * (1 + struct.unpack_from("<I", data, 0x30)[0])
+                for i in range(1 + len(streams)):
+                    struct.pack_into("<I", data, at + 128 * i + 0x7C, 0xDEADBEEF)
             with open(again, "wb") as f:
-                f.write(compound_file(clsid, streams, shift))
-            repacked, same = reader_tables(msiread, again, expected)
+                f.write(data)
+            try:
+                repacked, same = reader_tables(msiread, again, expected)
+            except msiread.MsiError as e:
+                failures.append(f"{label}: not read in {1 << shift}-byte sectors: {e}")
+                continue
             if same != got or repacked.template() != package.template():
                 failures.append(f"{label}: the package in {1 << shift}-byte sectors reads differently")
-    long_value = msiread.read_package(packages["long string"]).properties().get("LONG", "")
-    if long_value != "L" * 70000 + "end":
-        failures.append(f"long string: {len(long_value)} characters, ending {long_value[-5:]!r}")
-    many = msiread.read_package(packages["many strings"])
-    if many.ref_size != 3:
-        failures.append(f"many strings: references of {many.ref_size} bytes, not 3")
+    try:
+        long_value = msiread.read_package(packages["long string"]).properties().get("LONG", "")
+        if long_value != "L" * 70000 + "end":
+            failures.append(f"long string: {len(long_value)} characters, ending {long_value[-5:]!r}")
+        many = msiread.read_package(packages["many strings"])
+        if many.ref_size != 3:
+            failures.append(f"many strings: references of {many.ref_size} bytes, not 3")
+    except msiread.MsiError as e:
+        failures.append(f"long strings or many strings not read: {e}")
     # Stream names as msiinfo decodes them (the tables among them are read above).
     clsid, streams = streams_of(packages["x64"])
     decoded = sorted(name for is_table, name in map(msiread.decode_stream_name, streams) if not is_table)
