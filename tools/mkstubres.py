@@ -13,6 +13,8 @@ build data, so that the stub keeps their values out of its log.
 The output depends only on the inputs: no time stamps, no absolute paths
 other than the input files' own."""
 import argparse
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -235,6 +237,73 @@ def hidden_properties(msis):
             if name and name not in names:
                 names.append(name)
     return names
+
+
+# The setup program's command line as a deployment tool uses it: each switch
+# with its other forms, its argument and what it does.
+SETUP_SWITCHES = [
+    ("--silent", ["-silent", "/silent", "-s", "/quiet", "/q", "/S", "--quiet"], None,
+     "no window; every message on the console; the Windows Installer without UI; the publisher "
+     "certificate added to the local machine's TrustedPublisher store first"),
+    ("--log-file", ["/log-file"], "<file>", "the installer's own log, appended to the file"),
+    ("--msi-log-file", ["-msilogfile"], "<file>", "the Windows Installer log, into the file"),
+    ("--logging", ["-logging", "/logging", "-l"], None,
+     "a verbose Windows Installer log {LOG_NAME} in the extraction directory, which then stays"),
+    ("--msi-prop", [], "<name> <value>", "adds the property name=value (quoted for the Windows Installer)"),
+    ("--msiparams", ["-msiparams", "-m"], "<text>", "Windows Installer command-line text, passed unchanged"),
+    ("--path", ["-path", "/path", "-p"], "<dir>", "the extraction directory"),
+    ("--extract", ["-extract", "/extract", "-x"], None, "only extract every package and say where"),
+    ("--reinstall", ["-reinstall", "/reinstall", "-f"], None, "adds REINSTALLMODE=vomus REINSTALL=ALL"),
+    ("--no-silent-cert", ["-no-silent-cert", "/no-silent-cert", "-c"], None,
+     "does not add the certificate in silent mode"),
+    ("--ignore-reboot", ["-r"], None, "exit code 0 instead of 3010 when a reboot is needed"),
+    ("--verbose", ["-verbose", "/verbose", "-v"], None, "prints a summary of the run"),
+    ("--version", ["-version", "/version", "-V"], None, "shows the version and exits"),
+    ("--help", ["-help", "/help", "/?", "-?", "-h"], None, "shows the help and exits"),
+]
+SETUP_EXIT_CODES = [(0, "success (also when a reboot is needed and --ignore-reboot was given)"),
+                    (1, "failure; the reason was shown"), (2, "command-line syntax error"),
+                    (3, "the runtime could not initialise"), (3010, "installed; a reboot is required to finish")]
+# The Property table's entries that tell a deployment tool which product a package is.
+SUMMARY_PROPERTIES = ("ProductCode", "UpgradeCode", "ProductName", "ProductVersion", "Manufacturer")
+
+
+def file_digest(path):
+    """(size in bytes, SHA-256 in hex) of the file at PATH."""
+    digest = hashlib.sha256()
+    size = 0
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            digest.update(chunk)
+            size += len(chunk)
+    return size, digest.hexdigest()
+
+
+def setup_summary(setup, ident, version, package_specs):
+    """The summary of the setup program at SETUP for deployment tools: its
+    file, identity, switches, exit codes and packages (each .msi's product
+    as its Property table names it), as JSON text."""
+    size, sha256 = file_digest(setup)
+    packages = []
+    for spec in package_specs:
+        word, _, path = spec.partition("=")
+        entry = {"file": os.path.basename(path), "architecture": arch_word(word)}
+        if is_msi(path):
+            (_, _, package), = read_msis([spec])
+            props = package.properties()
+            entry["platform"] = package.platform()
+            entry.update({name: props.get(name) for name in SUMMARY_PROPERTIES})
+        packages.append(entry)
+    summary = {
+        "setup": {"file": os.path.basename(setup), "size": size, "sha256": sha256},
+        "identity": {"version": version, **{k.lower(): v for k, v in ident.items()}},
+        "switches": [{"switch": name, "forms": forms, "argument": argument,
+                      "effect": effect.replace("{LOG_NAME}", ident["LOG_NAME"])}
+                     for name, forms, argument, effect in SETUP_SWITCHES],
+        "exit_codes": [{"code": code, "meaning": meaning} for code, meaning in SETUP_EXIT_CODES],
+        "packages": packages,
+    }
+    return json.dumps(summary, indent=2, ensure_ascii=False) + "\n"
 
 
 def parse_package(spec, allow_empty=False, later=()):
@@ -525,6 +594,9 @@ def generate():
                          + ", ".join(IDENTITY_FIELDS) + " (default: the project's own)")
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
     ap.add_argument("--out", help="output directory (without it, only check the inputs)")
+    ap.add_argument("--summary", metavar="FILE",
+                    help="write the setup summary for deployment tools (JSON) of --setup to FILE")
+    ap.add_argument("--setup", metavar="EXE", help="the finished setup program that --summary describes")
     ap.add_argument("--print-identity", action="store_true",
                     help="print the identity with its defaults filled in, one FIELD=value a line")
     ap.add_argument("--strict", action="store_true",
@@ -555,6 +627,13 @@ def generate():
     dotted = f"{major}.{minor}.{build}.{revision}"
     if args.print_identity:
         sys.stdout.buffer.write("".join(f"{k}={v}\n" for k, v in ident.items()).encode("utf-8"))
+    if args.summary:
+        if not args.setup:
+            fail("--summary needs --setup")
+        check_path_text(args.summary)
+        os.makedirs(os.path.dirname(os.path.abspath(args.summary)), exist_ok=True)
+        write_if_changed(args.summary, setup_summary(args.setup, ident, dotted, args.package))
+        return
     if not args.out:
         # Told once, when the inputs are checked; the build goes on.
         for line in host_warnings(packages):
