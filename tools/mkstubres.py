@@ -21,6 +21,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 import msiread
 
@@ -322,22 +323,116 @@ def parse_package(spec, allow_empty=False, later=()):
     return ARCH_CODES[arch.lower()], path, encoded
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# Channels of each PNG colour type, with the bit depths it may have.
+PNG_COLOUR_TYPES = {0: (1, (1, 2, 4, 8, 16)), 2: (3, (8, 16)), 3: (1, (1, 2, 4, 8)), 4: (2, (8, 16)),
+                    6: (4, (8, 16))}
+# The passes of Adam7 interlacing: (first column, first row, column step, row step).
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+
+
+def png_fault(data):
+    """Why DATA is not a PNG picture that decodes, or None: its chunks and
+    their CRCs, IHDR first and IEND last, a palette where the colour type
+    needs one, and the image data inflated to exactly the rows that the
+    width, height, bit depth, colour type and interlacing give, each led by
+    a filter byte of 0 to 4."""
+    if data[:8] != PNG_SIGNATURE:
+        return "it does not start with the PNG signature"
+    at, chunks = 8, []
+    while at < len(data):
+        if at + 12 > len(data):
+            return "its last chunk is cut short"
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 4:at + 8 + length]
+        if at + 12 + length > len(data):
+            return f"its chunk {shown(kind.decode('latin-1'))} is cut short"
+        if struct.unpack_from(">I", data, at + 8 + length)[0] != zlib.crc32(body):
+            return f"its chunk {shown(kind.decode('latin-1'))} fails its CRC"
+        chunks.append((kind, body[4:]))
+        at += 12 + length
+        if kind == b"IEND":
+            break
+    if not chunks or chunks[0][0] != b"IHDR" or len(chunks[0][1]) != 13:
+        return "it does not begin with an IHDR chunk of 13 bytes"
+    if chunks[-1][0] != b"IEND" or at != len(data):
+        return "it does not end with its IEND chunk"
+    width, height, depth, colour, method, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if colour not in PNG_COLOUR_TYPES or depth not in PNG_COLOUR_TYPES[colour][1]:
+        return f"its bit depth {depth} and colour type {colour} do not go together"
+    if width == 0 or height == 0 or (method, filtering) != (0, 0) or interlace not in (0, 1):
+        return "its header is broken"
+    if colour == 3 and not any(kind == b"PLTE" for kind, _ in chunks):
+        return "it has no palette for its colour type 3"
+    inflater = zlib.decompressobj()
+    try:
+        pixels = inflater.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    except zlib.error as e:
+        return f"its image data does not inflate ({e})"
+    if not inflater.eof or inflater.unused_data:
+        return "its image data is not one whole zlib stream"
+    bits = PNG_COLOUR_TYPES[colour][0] * depth
+    passes = ADAM7 if interlace else ((0, 0, 1, 1),)
+    at = 0
+    for x0, y0, dx, dy in passes:
+        columns, rows = (width - x0 + dx - 1) // dx, (height - y0 + dy - 1) // dy
+        if columns == 0 or rows == 0:
+            continue
+        stride = 1 + (columns * bits + 7) // 8
+        for _ in range(rows):
+            if at >= len(pixels):
+                return f"its image data inflates to {len(pixels)} bytes, too few for {width} x {height} pixels"
+            if pixels[at] > 4:
+                return f"its image data has the filter type {pixels[at]}, which PNG does not define"
+            at += stride
+    if at != len(pixels):
+        return f"its image data inflates to {len(pixels)} bytes, not the {at} of {width} x {height} pixels"
+    return None
+
+
+def bmp_fault(data):
+    """Why DATA, an icon image without a file header, is not a device-independent
+    bitmap whose header fits its data (colour and mask rows of its height,
+    half the header's height), or None."""
+    if len(data) < 40:
+        return "its bitmap header is cut short"
+    size, width, height, planes, bits, compression, _, _, _, used = struct.unpack_from("<IiiHHIIiiI", data)
+    if size < 40 or size > len(data) or width <= 0 or height <= 0 or height % 2 or planes != 1:
+        return "its bitmap header is broken"
+    if bits not in (1, 4, 8, 16, 24, 32) or compression not in (0, 3):
+        return f"its bitmap of {bits} bits per pixel, compression {compression}, is not one an icon holds"
+    colours = used or (1 << bits if bits <= 8 else 0)
+    masks = 12 if compression == 3 and size == 40 else 0
+    rows = height // 2
+    need = size + masks + 4 * colours + rows * ((width * bits + 31) // 32 * 4) + rows * ((width + 31) // 32 * 4)
+    if need > len(data):
+        return f"its bitmap of {width} x {rows} pixels at {bits} bits needs {need} bytes, not {len(data)}"
+    return None
+
+
 def check_splash(path):
-    """Refuses a splash file that is not an 800 x 200 PNG, 8 bits per channel with alpha."""
+    """Refuses a splash file that is not an 800 x 200 PNG, 8 bits per channel
+    with alpha, that decodes."""
     with open(path, "rb") as f:
-        head = f.read(33)
-    if len(head) < 33 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        data = f.read()
+    head = data[:33]
+    if len(head) < 33 or head[:8] != PNG_SIGNATURE or head[12:16] != b"IHDR":
         fail(f"splash '{path}' is not a PNG picture")
     width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
     if (width, height) != (800, 200):
         fail(f"splash '{path}' is {width} x {height} pixels, not 800 x 200")
     if (depth, colour) != (8, 6):
         fail(f"splash '{path}' is not 8-bit RGBA (bit depth {depth}, colour type {colour})")
+    fault = png_fault(data)
+    if fault:
+        fail(f"splash '{path}' is not a PNG picture that decodes: {fault}")
 
 
 def check_icon(path):
     """Refuses an icon file that is not a Windows .ico whose directory fits
-    the file: header 0, 1, a count, and every image inside the file."""
+    the file (header 0, 1, a count, and every image inside the file) and
+    whose every image decodes: a PNG through its data, a bitmap by its header
+    against its size."""
     with open(path, "rb") as f:
         data = f.read()
     what = f"icon '{path}' is not a Windows .ico file"
@@ -351,6 +446,10 @@ def check_icon(path):
         size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
         if size == 0 or offset < table_end or offset + size > len(data):
             fail(f"{what} (image {i + 1} lies outside the file)")
+        image = data[offset:offset + size]
+        fault = png_fault(image) if image.startswith(PNG_SIGNATURE) else bmp_fault(image)
+        if fault:
+            fail(f"{what} (image {i + 1}: {fault})")
 
 
 def check_certificate(path, openssl):
@@ -601,9 +700,9 @@ def generate():
                     help="print the identity with its defaults filled in, one FIELD=value a line")
     ap.add_argument("--strict", action="store_true",
                     help="also check what each file is: an .msi a Windows Installer package whose "
-                         "platform fits its ARCH (else only a warning), a .cab a "
-                         "cabinet, the splash an 800 x 200 RGBA PNG, the icon an .ico whose images lie "
-                         "inside it, the certificate X.509 DER (read with openssl)")
+                         "platform fits its ARCH (without --strict a mismatch is only a warning), a .cab a "
+                         "cabinet, the splash an 800 x 200 RGBA PNG that decodes, the icon an .ico whose "
+                         "images lie inside it and decode, the certificate X.509 DER (read with openssl)")
     ap.add_argument("--generated", action="append", default=[], metavar="FILE",
                     help="an input that the build makes later: only its name is checked (repeat)")
     ap.add_argument("--sign-key", help="checked only: the PEM key the stub will be signed with")

@@ -14,6 +14,9 @@ if(NOT WIN32)
   add_test(NAME sdk.mkstub.ReadsThePackages
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-packages.py ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/sdk-tests/packages)
+  add_test(NAME sdk.mkstub.DecodesThePictures
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-pictures.py
+                   ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub ${CMAKE_BINARY_DIR}/sdk-tests/pictures)
   return()
 endif()
 if(NOT TARGET QovoStub)
