@@ -158,8 +158,10 @@ class CompoundFile:
             start, size = struct.unpack_from("<IQ", raw, 0x74)
             if self.sector_size == 512:
                 size &= 0xFFFFFFFF  # version 3 files may leave garbage in the high half
-            if kind and (name_len > 64 or name_len % 2):
-                raise MsiError("its compound file has a broken directory entry")
+            if name_len > 64 or name_len % 2:
+                if kind:
+                    raise MsiError("its compound file has a broken directory entry")
+                name_len = 0  # an unused entry: its name does not matter
             name = raw[:max(name_len - 2, 0)].decode("utf-16-le", "surrogatepass")
             entries.append({"name": name, "type": kind, "left": left, "right": right, "child": child,
                             "clsid": raw[0x50:0x60], "start": start, "size": size})

@@ -103,6 +103,10 @@ def broken_cases(clsid, streams):
     cycle = bytearray(good)
     struct.pack_into("<I", cycle, 512 * (1 + dir_start) + 128 + 0x48, 1)
     cases.append(("directory tree that loops", bytes(cycle), "directory is broken"))
+    # A stream's name of an odd number of bytes.
+    odd = bytearray(good)
+    struct.pack_into("<H", odd, 512 * (1 + dir_start) + 128 + 0x40, 7)
+    cases.append(("name of an odd length", bytes(odd), "broken directory entry"))
 
     def without(name):
         return {k: v for k, v in streams.items() if k != name}
@@ -189,6 +193,17 @@ def main():
     listed = sorted(run(["msiinfo", "streams", packages["x64"]]).split())
     if decoded != listed:
         failures.append(f"stream names decode to {decoded}, msiinfo lists {listed}")
+    # An unused directory entry's name does not matter.
+    unused = bytearray(compound_file(clsid, streams, 9))
+    at = 512 * (1 + struct.unpack_from("<I", unused, 0x30)[0]) + 128 * (1 + len(streams))
+    struct.pack_into("<H", unused, at + 0x40, 7)
+    path = os.path.join(work, "unused.msi")
+    with open(path, "wb") as f:
+        f.write(unused)
+    try:
+        msiread.read_package(path).properties()
+    except msiread.MsiError as e:
+        failures.append(f"a package with an odd name in an unused directory entry: {e}")
     for what, data, expected in broken_cases(clsid, streams):
         path = os.path.join(work, "broken.msi")
         with open(path, "wb") as f:
