@@ -27,7 +27,7 @@ set(cases
   "command in SIGN_CERT|SIGN_KEY!${SIGN_KEY}!SIGN_CERT!${in}/c\")${run}.pem|holds a control character"
   "missing package|PACKAGES!any=${in}/none.msi|package file '${in}/none.msi' does not exist"
   "wrong architecture word|PACKAGES!ia64=${in}/good.msi|ARCH one of any, x86, amd64, arm64"
-  "platform that does not fit its word|PACKAGES!x86=${in}/good.msi|which does not fit its architecture word 'x86'"
+  "platform that does not fit its word|PACKAGES!x86=${MSI}|which does not fit its architecture word 'x86'"
   "device name|PACKAGES!any=${in}/NUL.msi|is a Windows device name"
   "text file named .msi|PACKAGES!any=${in}/text.msi|is not a Windows Installer package"
   "command in TITLE|TITLE!Zentro\")${run}|TITLE holds a line break"
