@@ -6,9 +6,12 @@
 #                 [VERSION a.b.c.d] [SIGN_KEY f SIGN_CERT f [SIGN_TIME t]]
 #                 [PRODUCT_NAME t] [TITLE t] [COMPANY t] [COPYRIGHT t] [DESCRIPTION t]
 #                 [ORIGINAL_FILENAME f] [MUTEX_NAME t]
-#                 [UNSIGNED_COPY f] [OUTPUT f] [MKSTUBRES_ARGS ...])
+#                 [UNSIGNED_COPY f] [OUTPUT f] [SUMMARY f] [MKSTUBRES_ARGS ...])
 #
-# ARCH is any, x86, amd64 or arm64; packages are installed in the order given.
+# ARCH is any, x86, amd64 or arm64 (x64 and x86_64 also mean amd64); packages
+# are installed in the order given. Each MSI's platform must fit its ARCH
+# where the inputs are checked strictly, as with the SDK (else a mismatch is
+# a warning); a host architecture that no MSI fits is warned of.
 # SPLASH, ICON, CERT and VERSION default to the build's own (see below);
 # without a certificate of either, a throwaway one is made in the build tree
 # (the stub's bytes then differ from build to build). SIGN_KEY and SIGN_CERT
@@ -29,7 +32,10 @@
 # <product without spaces>InstallLog.txt.
 #
 # OUTPUT is where the executable
-# goes (default <name>.exe in the build's stub directory). MKSTUBRES_ARGS go
+# goes (default <name>.exe in the build's stub directory). SUMMARY is where
+# the setup summary for deployment tools goes (JSON, written after every
+# link: file name, size and SHA-256, identity, switches, exit codes, and each
+# package's file, architecture and the product its MSI names). MKSTUBRES_ARGS go
 # to the resource generator as they are (test fixtures). The same inputs give
 # the same bytes.
 #
@@ -78,7 +84,7 @@ endfunction()
 
 function(qovo_add_stub name)
   set(identity_fields PRODUCT_NAME TITLE COMPANY COPYRIGHT DESCRIPTION ORIGINAL_FILENAME MUTEX_NAME)
-  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;${identity_fields}"
+  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;SUMMARY;${identity_fields}"
                         "PACKAGES;MKSTUBRES_ARGS" ${ARGN})
   set(fn "qovo_add_stub(${name})")
   if(S_UNPARSED_ARGUMENTS)
@@ -170,6 +176,12 @@ function(qovo_add_stub name)
     string(STRIP "${err}" err)
     message(FATAL_ERROR "${fn}: ${err}")
   endif()
+  # What the generator warns of (a host that no package fits) is told, and the build goes on.
+  string(REGEX MATCHALL "mkstubres: warning: [^\n]*" warnings "${err}")
+  foreach(w IN LISTS warnings)
+    string(REGEX REPLACE "^mkstubres: warning: " "" w "${w}")
+    message(WARNING "${fn}: ${w}")
+  endforeach()
   # The signature describes the program by its title, as the generator settled it.
   if(NOT resolved MATCHES "(^|\n)TITLE=([^\n]*)")
     message(FATAL_ERROR "${fn}: the resource generator did not tell the title")
@@ -203,5 +215,14 @@ function(qovo_add_stub name)
   if(S_SIGN_KEY)
     _qovo_stub_sign(${name} "${out_name}${out_ext}" "${gen}" "${S_SIGN_KEY}" "${S_SIGN_CERT}" "${S_SIGN_TIME}"
                     "${S_UNSIGNED_COPY}" "${title}")
+  endif()
+  # The summary describes the finished (signed) program, so it comes last.
+  if(S_SUMMARY)
+    get_filename_component(S_SUMMARY "${S_SUMMARY}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${pkg_args} --splash "${S_SPLASH}" --icon "${S_ICON}"
+              --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}" --identity "${identity}"
+              --summary "${S_SUMMARY}" --setup "$<TARGET_FILE:${name}>"
+      COMMENT "Writing the setup summary of ${name}" VERBATIM)
   endif()
 endfunction()

@@ -10,7 +10,7 @@
 #   lib/qovostub/                    libpryx.a, libpryx-nocrt.a, objects/
 #   share/qovostub/                  manifest, icon, splash picture
 #   share/qovostub/cmake/            the package, qovo_add_stub(), toolchain file, signing script
-#   share/qovostub/tools/            mkstubres.py, wine-run.sh
+#   share/qovostub/tools/            mkstubres.py, msiread.py, wine-run.sh
 #   share/man/man1/qovo-mkstub.1.gz
 #   share/doc/qovostub-sdk/          copyright, changelog.gz
 # Everything comes from the targets' own properties, so where their sources
@@ -75,7 +75,7 @@ install(FILES ${QOVO_INSTALLER_COMMON_DIR}/QovoStubBuildData.h ${QOVO_INSTALLER_
 install(FILES ${QOVO_INSTALLER_ENTRY_DIR}/QovoStub.manifest ${QOVO_ASSETS_DIR}/QovoStub.ico ${QOVO_ASSETS_DIR}/splash.png
         DESTINATION ${sdk_share})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkstubres.py ${CMAKE_SOURCE_DIR}/tools/pealign.py
-                 ${CMAKE_SOURCE_DIR}/tools/wine-run.sh
+                 ${CMAKE_SOURCE_DIR}/tools/msiread.py ${CMAKE_SOURCE_DIR}/tools/wine-run.sh
         DESTINATION ${sdk_share}/tools)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -6,17 +6,24 @@ certificate, the version numbers and the product's identity (names, title,
 single-instance mutex, log file name).
 
 Packages are given in install order as ARCH=FILE, where ARCH is any, x86,
-amd64 or arm64. The file's own name is the name it is extracted under.
+amd64 or arm64 (x64 and x86_64 also mean amd64; any case). The file's own
+name is the name it is extracted under. Each .msi is read: its platform
+must fit its word, and the names in its MsiHiddenProperties go into the
+build data, so that the stub keeps their values out of its log.
 The output depends only on the inputs: no time stamps, no absolute paths
 other than the input files' own."""
 import argparse
+import hashlib
+import json
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
+import msiread
 
 
 def find_layout_header():
@@ -46,7 +53,7 @@ def read_layout(path):
     payload = number(r"QOVO_MAX_PAYLOAD = (\d+)u? << (\d+);")
     magic = number(r'char magic\[(\d+)\];\s*// "([^"]+)"')
     return {
-        "arch_codes": dict(codes, x86_64=codes["amd64"]),
+        "arch_codes": dict(codes, x86_64=codes["amd64"], x64=codes["amd64"]),
         "magic": magic.group(2).encode("ascii"),
         "magic_field": int(magic.group(1)),
         "manifest_size": int(number(r"sizeof\(PackageManifest\) == (\d+)").group(1)),
@@ -160,12 +167,152 @@ def check_package_content(path):
             check(path, f)
 
 
+# The words a package's architecture is given with, as a refusal lists them.
+ARCH_WORDS = "any, x86, amd64, arm64 (x64 and x86_64 also mean amd64; any case)"
+# The platforms of an MSI's summary information Template that each word
+# takes (AMD64 is the Windows Installer's older name of x64); any takes all.
+PLATFORMS = {"x86": ("Intel",), "amd64": ("x64", "AMD64"), "arm64": ("Arm64",)}
+# The hosts a stub tells apart, by the word that fits each.
+HOSTS = (("x86", "x86"), ("x86_64", "amd64"), ("arm64", "arm64"))
+
+
+def arch_word(word):
+    """The canonical word (any, x86, amd64, arm64) of an accepted one."""
+    return {"x64": "amd64", "x86_64": "amd64"}.get(word.lower(), word.lower())
+
+
+def is_msi(path):
+    return os.path.splitext(path)[1].lower() == ".msi"
+
+
+def read_msis(package_specs, later=()):
+    """[(word, path, msiread.Package)] of every .msi among the packages
+    (ARCH=FILE, already checked) that exists now, in order; refuses one that
+    the Windows Installer would not read as a package."""
+    msis = []
+    for spec in package_specs:
+        word, _, path = spec.partition("=")
+        if path in later or not is_msi(path):
+            continue
+        try:
+            package = msiread.read_package(path)
+            package.platform()
+            package.properties()
+        except (msiread.MsiError, OSError) as e:
+            fail(f"package file '{path}' cannot be read as a Windows Installer package: {e}")
+        msis.append((word, path, package))
+    return msis
+
+
+def platform_mismatch(word, path, package):
+    """Why the MSI PACKAGE at PATH does not fit its architecture WORD, or None when it does."""
+    canonical = arch_word(word)
+    platform = package.platform()
+    if canonical == "any" or platform in PLATFORMS[canonical]:
+        return None
+    fitting = [w for w, platforms in PLATFORMS.items() if platform in platforms]
+    hint = f"give it as {fitting[0]}=" if fitting else "only any= takes it"
+    return (f"package file '{path}' is for the platform {platform} (Template '{package.template()}'), "
+            f"which does not fit its architecture word '{word}'; {hint}")
+
+
+def host_warnings(packages):
+    """One line for each host architecture that no .msi among PACKAGES
+    ((code, path, name) as parse_package gives them) fits."""
+    lines = []
+    for host, word in HOSTS:
+        codes = (ARCH_CODES[word], ARCH_CODES["any"])
+        if not any(code in codes and is_msi(path) for code, path, _ in packages):
+            lines.append(f"warning: no Windows Installer package fits an {host} host (none is given as "
+                         f"{word} or any): a setup run there installs nothing")
+    return lines
+
+
+def hidden_properties(msis):
+    """The property names that the MSIs' MsiHiddenProperties list (';'
+    between names), each once, in the order first seen."""
+    names = []
+    for _, _, package in msis:
+        for name in package.properties().get("MsiHiddenProperties", "").split(";"):
+            name = name.strip()
+            if name and name not in names:
+                names.append(name)
+    return names
+
+
+# The setup program's command line as a deployment tool uses it: each switch
+# with its other forms, its argument and what it does.
+SETUP_SWITCHES = [
+    ("--silent", ["-silent", "/silent", "-s", "/quiet", "/q", "/S", "--quiet"], None,
+     "no window; every message on the console; the Windows Installer without UI; the publisher "
+     "certificate added to the local machine's TrustedPublisher store first"),
+    ("--log-file", ["/log-file"], "<file>", "the installer's own log, appended to the file"),
+    ("--msi-log-file", ["-msilogfile"], "<file>", "the Windows Installer log, into the file"),
+    ("--logging", ["-logging", "/logging", "-l"], None,
+     "a verbose Windows Installer log {LOG_NAME} in the extraction directory, which then stays"),
+    ("--msi-prop", [], "<name> <value>", "adds the property name=value (quoted for the Windows Installer)"),
+    ("--msiparams", ["-msiparams", "-m"], "<text>", "Windows Installer command-line text, passed unchanged"),
+    ("--path", ["-path", "/path", "-p"], "<dir>", "the extraction directory"),
+    ("--extract", ["-extract", "/extract", "-x"], None, "only extract every package and say where"),
+    ("--reinstall", ["-reinstall", "/reinstall", "-f"], None, "adds REINSTALLMODE=vomus REINSTALL=ALL"),
+    ("--no-silent-cert", ["-no-silent-cert", "/no-silent-cert", "-c"], None,
+     "does not add the certificate in silent mode"),
+    ("--ignore-reboot", ["-r"], None, "exit code 0 instead of 3010 when a reboot is needed"),
+    ("--verbose", ["-verbose", "/verbose", "-v"], None, "prints a summary of the run"),
+    ("--version", ["-version", "/version", "-V"], None, "shows the version and exits"),
+    ("--help", ["-help", "/help", "/?", "-?", "-h"], None, "shows the help and exits"),
+]
+SETUP_EXIT_CODES = [(0, "success (also when a reboot is needed and --ignore-reboot was given)"),
+                    (1, "failure; the reason was shown"), (2, "command-line syntax error"),
+                    (3, "the runtime could not initialise"), (3010, "installed; a reboot is required to finish")]
+# The Property table's entries that tell a deployment tool which product a package is.
+SUMMARY_PROPERTIES = ("ProductCode", "UpgradeCode", "ProductName", "ProductVersion", "Manufacturer")
+
+
+def file_digest(path):
+    """(size in bytes, SHA-256 in hex) of the file at PATH."""
+    digest = hashlib.sha256()
+    size = 0
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            digest.update(chunk)
+            size += len(chunk)
+    return size, digest.hexdigest()
+
+
+def setup_summary(setup, ident, version, package_specs):
+    """The summary of the setup program at SETUP for deployment tools: its
+    file, identity, switches, exit codes and packages (each .msi's product
+    as its Property table names it), as JSON text."""
+    size, sha256 = file_digest(setup)
+    packages = []
+    for spec in package_specs:
+        word, _, path = spec.partition("=")
+        entry = {"file": os.path.basename(path), "architecture": arch_word(word)}
+        if is_msi(path):
+            (_, _, package), = read_msis([spec])
+            props = package.properties()
+            entry["platform"] = package.platform()
+            entry.update({name: props.get(name) for name in SUMMARY_PROPERTIES})
+        packages.append(entry)
+    summary = {
+        "setup": {"file": os.path.basename(setup), "size": size, "sha256": sha256},
+        "identity": {"version": version, **{k.lower(): v for k, v in ident.items()}},
+        "switches": [{"switch": name, "forms": forms, "argument": argument,
+                      "effect": effect.replace("{LOG_NAME}", ident["LOG_NAME"])}
+                     for name, forms, argument, effect in SETUP_SWITCHES],
+        "exit_codes": [{"code": code, "meaning": meaning} for code, meaning in SETUP_EXIT_CODES],
+        "packages": packages,
+    }
+    return json.dumps(summary, indent=2, ensure_ascii=False) + "\n"
+
+
 def parse_package(spec, allow_empty=False, later=()):
     """(architecture code, path, UTF-8 name) of ARCH=FILE. A path in LATER is
     made by the build afterwards: only its name is checked now."""
     arch, sep, path = spec.partition("=")
     if not sep or arch.lower() not in ARCH_CODES:
-        fail(f"package '{shown(spec)}' is not ARCH=FILE with ARCH one of any, x86, amd64, arm64")
+        fail(f"package '{shown(spec)}' is not ARCH=FILE with ARCH one of {ARCH_WORDS}")
     check_path_text(path)
     encoded = check_file_name(os.path.basename(path))
     if path not in later:
@@ -176,22 +323,116 @@ def parse_package(spec, allow_empty=False, later=()):
     return ARCH_CODES[arch.lower()], path, encoded
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# Channels of each PNG colour type, with the bit depths it may have.
+PNG_COLOUR_TYPES = {0: (1, (1, 2, 4, 8, 16)), 2: (3, (8, 16)), 3: (1, (1, 2, 4, 8)), 4: (2, (8, 16)),
+                    6: (4, (8, 16))}
+# The passes of Adam7 interlacing: (first column, first row, column step, row step).
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+
+
+def png_fault(data):
+    """Why DATA is not a PNG picture that decodes, or None: its chunks and
+    their CRCs, IHDR first and IEND last, a palette where the colour type
+    needs one, and the image data inflated to exactly the rows that the
+    width, height, bit depth, colour type and interlacing give, each led by
+    a filter byte of 0 to 4."""
+    if data[:8] != PNG_SIGNATURE:
+        return "it does not start with the PNG signature"
+    at, chunks = 8, []
+    while at < len(data):
+        if at + 12 > len(data):
+            return "its last chunk is cut short"
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 4:at + 8 + length]
+        if at + 12 + length > len(data):
+            return f"its chunk {shown(kind.decode('latin-1'))} is cut short"
+        if struct.unpack_from(">I", data, at + 8 + length)[0] != zlib.crc32(body):
+            return f"its chunk {shown(kind.decode('latin-1'))} fails its CRC"
+        chunks.append((kind, body[4:]))
+        at += 12 + length
+        if kind == b"IEND":
+            break
+    if not chunks or chunks[0][0] != b"IHDR" or len(chunks[0][1]) != 13:
+        return "it does not begin with an IHDR chunk of 13 bytes"
+    if chunks[-1][0] != b"IEND" or at != len(data):
+        return "it does not end with its IEND chunk"
+    width, height, depth, colour, method, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if colour not in PNG_COLOUR_TYPES or depth not in PNG_COLOUR_TYPES[colour][1]:
+        return f"its bit depth {depth} and colour type {colour} do not go together"
+    if width == 0 or height == 0 or (method, filtering) != (0, 0) or interlace not in (0, 1):
+        return "its header is broken"
+    if colour == 3 and not any(kind == b"PLTE" for kind, _ in chunks):
+        return "it has no palette for its colour type 3"
+    inflater = zlib.decompressobj()
+    try:
+        pixels = inflater.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    except zlib.error as e:
+        return f"its image data does not inflate ({e})"
+    if not inflater.eof or inflater.unused_data:
+        return "its image data is not one whole zlib stream"
+    bits = PNG_COLOUR_TYPES[colour][0] * depth
+    passes = ADAM7 if interlace else ((0, 0, 1, 1),)
+    at = 0
+    for x0, y0, dx, dy in passes:
+        columns, rows = (width - x0 + dx - 1) // dx, (height - y0 + dy - 1) // dy
+        if columns == 0 or rows == 0:
+            continue
+        stride = 1 + (columns * bits + 7) // 8
+        for _ in range(rows):
+            if at >= len(pixels):
+                return f"its image data inflates to {len(pixels)} bytes, too few for {width} x {height} pixels"
+            if pixels[at] > 4:
+                return f"its image data has the filter type {pixels[at]}, which PNG does not define"
+            at += stride
+    if at != len(pixels):
+        return f"its image data inflates to {len(pixels)} bytes, not the {at} of {width} x {height} pixels"
+    return None
+
+
+def bmp_fault(data):
+    """Why DATA, an icon image without a file header, is not a device-independent
+    bitmap whose header fits its data (colour and mask rows of its height,
+    half the header's height), or None."""
+    if len(data) < 40:
+        return "its bitmap header is cut short"
+    size, width, height, planes, bits, compression, _, _, _, used = struct.unpack_from("<IiiHHIIiiI", data)
+    if size < 40 or size > len(data) or width <= 0 or height <= 0 or height % 2 or planes != 1:
+        return "its bitmap header is broken"
+    if bits not in (1, 4, 8, 16, 24, 32) or compression not in (0, 3):
+        return f"its bitmap of {bits} bits per pixel, compression {compression}, is not one an icon holds"
+    colours = used or (1 << bits if bits <= 8 else 0)
+    masks = 12 if compression == 3 and size == 40 else 0
+    rows = height // 2
+    need = size + masks + 4 * colours + rows * ((width * bits + 31) // 32 * 4) + rows * ((width + 31) // 32 * 4)
+    if need > len(data):
+        return f"its bitmap of {width} x {rows} pixels at {bits} bits needs {need} bytes, not {len(data)}"
+    return None
+
+
 def check_splash(path):
-    """Refuses a splash file that is not an 800 x 200 PNG, 8 bits per channel with alpha."""
+    """Refuses a splash file that is not an 800 x 200 PNG, 8 bits per channel
+    with alpha, that decodes."""
     with open(path, "rb") as f:
-        head = f.read(33)
-    if len(head) < 33 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        data = f.read()
+    head = data[:33]
+    if len(head) < 33 or head[:8] != PNG_SIGNATURE or head[12:16] != b"IHDR":
         fail(f"splash '{path}' is not a PNG picture")
     width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
     if (width, height) != (800, 200):
         fail(f"splash '{path}' is {width} x {height} pixels, not 800 x 200")
     if (depth, colour) != (8, 6):
         fail(f"splash '{path}' is not 8-bit RGBA (bit depth {depth}, colour type {colour})")
+    fault = png_fault(data)
+    if fault:
+        fail(f"splash '{path}' is not a PNG picture that decodes: {fault}")
 
 
 def check_icon(path):
     """Refuses an icon file that is not a Windows .ico whose directory fits
-    the file: header 0, 1, a count, and every image inside the file."""
+    the file (header 0, 1, a count, and every image inside the file) and
+    whose every image decodes: a PNG through its data, a bitmap by its header
+    against its size."""
     with open(path, "rb") as f:
         data = f.read()
     what = f"icon '{path}' is not a Windows .ico file"
@@ -205,6 +446,10 @@ def check_icon(path):
         size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
         if size == 0 or offset < table_end or offset + size > len(data):
             fail(f"{what} (image {i + 1} lies outside the file)")
+        image = data[offset:offset + size]
+        fault = png_fault(image) if image.startswith(PNG_SIGNATURE) else bmp_fault(image)
+        if fault:
+            fail(f"{what} (image {i + 1}: {fault})")
 
 
 def check_certificate(path, openssl):
@@ -381,9 +626,10 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
                  later=(), openssl=None):
     """Checks everything the stub will carry before anything is built.
     Returns (packages, version numbers); raises InputError on the first fault.
-    STRICT also checks what each file is: an .msi a Windows Installer package,
-    a .cab a cabinet, the splash picture's format, the icon's directory and
-    the certificate (test fixtures build stubs with broken ones on purpose).
+    STRICT also checks what each file is: an .msi a Windows Installer package
+    whose platform fits its architecture word, a .cab a cabinet, the splash
+    picture's format, the icon's directory and the certificate (test fixtures
+    build stubs with broken ones on purpose).
     Files named in LATER are made by the build afterwards: only their names
     are checked. The certificate check needs OPENSSL."""
     numbers = parse_version(version)
@@ -419,6 +665,10 @@ def check_inputs(package_specs, splash, icon, cert, version, manifest=None, stri
         if not openssl:
             fail("checking the certificate needs openssl, which is not installed")
         check_certificate(cert, openssl)
+    for word, path, package in read_msis(package_specs, later):
+        mismatch = platform_mismatch(word, path, package)
+        if mismatch:
+            fail(mismatch)
     return packages, numbers
 
 
@@ -433,7 +683,7 @@ def main():
 def generate():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--package", action="append", default=[], metavar="ARCH=FILE",
-                    help="a package, in install order (repeat)")
+                    help=f"a package, in install order (repeat); ARCH one of {ARCH_WORDS}")
     ap.add_argument("--splash", required=True, help="splash picture, PNG 800 x 200, 8-bit RGBA")
     ap.add_argument("--icon", required=True, help="application icon (.ico)")
     ap.add_argument("--cert", required=True, help="publisher certificate, DER")
@@ -443,12 +693,16 @@ def generate():
                          + ", ".join(IDENTITY_FIELDS) + " (default: the project's own)")
     ap.add_argument("--manifest", required=True, help="application manifest (.manifest XML)")
     ap.add_argument("--out", help="output directory (without it, only check the inputs)")
+    ap.add_argument("--summary", metavar="FILE",
+                    help="write the setup summary for deployment tools (JSON) of --setup to FILE")
+    ap.add_argument("--setup", metavar="EXE", help="the finished setup program that --summary describes")
     ap.add_argument("--print-identity", action="store_true",
                     help="print the identity with its defaults filled in, one FIELD=value a line")
     ap.add_argument("--strict", action="store_true",
-                    help="also check what each file is: an .msi a Windows Installer package, a .cab a "
-                         "cabinet, the splash an 800 x 200 RGBA PNG, the icon an .ico whose images lie "
-                         "inside it, the certificate X.509 DER (read with openssl)")
+                    help="also check what each file is: an .msi a Windows Installer package whose "
+                         "platform fits its ARCH (without --strict a mismatch is only a warning), a .cab a "
+                         "cabinet, the splash an 800 x 200 RGBA PNG that decodes, the icon an .ico whose "
+                         "images lie inside it and decode, the certificate X.509 DER (read with openssl)")
     ap.add_argument("--generated", action="append", default=[], metavar="FILE",
                     help="an input that the build makes later: only its name is checked (repeat)")
     ap.add_argument("--sign-key", help="checked only: the PEM key the stub will be signed with")
@@ -472,8 +726,25 @@ def generate():
     dotted = f"{major}.{minor}.{build}.{revision}"
     if args.print_identity:
         sys.stdout.buffer.write("".join(f"{k}={v}\n" for k, v in ident.items()).encode("utf-8"))
-    if not args.out:
+    if args.summary:
+        if not args.setup:
+            fail("--summary needs --setup")
+        check_path_text(args.summary)
+        os.makedirs(os.path.dirname(os.path.abspath(args.summary)), exist_ok=True)
+        write_if_changed(args.summary, setup_summary(args.setup, ident, dotted, args.package))
         return
+    if not args.out:
+        # Told once, when the inputs are checked; the build goes on.
+        for line in host_warnings(packages):
+            print(f"mkstubres: {line}", file=sys.stderr)
+        return
+    msis = read_msis(args.package)
+    if not args.strict:
+        for word, path, package in msis:
+            mismatch = platform_mismatch(word, path, package)
+            if mismatch:
+                print(f"mkstubres: warning: {mismatch}", file=sys.stderr)
+    hidden = hidden_properties(msis)
 
     os.makedirs(args.out, exist_ok=True)
     count = len(packages) if args.test_manifest_count is None else args.test_manifest_count
@@ -561,6 +832,9 @@ extern const char g_szProductTitle[] = {c_text(ident["TITLE"])};
 extern const wchar_t g_wszProductTitle[] = {c_wide(ident["TITLE"])};
 extern const char g_szLogFileName[] = {c_text(ident["LOG_NAME"])};
 extern const wchar_t g_wszMutexName[] = {c_wide(ident["MUTEX_NAME"])};
+
+extern const char *const g_apszHiddenProperties[] = {{ {"".join(c_text(n) + ", " for n in hidden)}nullptr }};
+extern const unsigned g_cHiddenProperties = {len(hidden)};
 """)
 
 

@@ -34,3 +34,12 @@ extern const char g_szProductTitle[];
 extern const wchar_t g_wszProductTitle[];
 extern const char g_szLogFileName[];
 extern const wchar_t g_wszMutexName[];
+
+// The names of the properties whose values the packages' MsiHiddenProperties
+// keep out of logs, each once, in the order the packages list them: the
+// stub's own log hides them too. g_cHiddenProperties names; the array ends
+// with a null pointer after them, so it is never empty. Both lie in a
+// section of their own, which the link drops from a stub whose code does not
+// read them.
+[[gnu::section(".rdata$hidden")]] extern const char *const g_apszHiddenProperties[];
+[[gnu::section(".rdata$hidden")]] extern const unsigned g_cHiddenProperties;

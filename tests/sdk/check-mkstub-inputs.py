@@ -115,7 +115,7 @@ CASES = [(f"device name {n!r}", ["--package", f"any={n}"], "is a Windows device 
     ("empty package", ["--package", "any=empty.cab"], "is empty"),
     ("duplicate name", ["--package", "amd64=A.msi", "--package", "arm64=other/A.MSI"], "have the same file name"),
     ("name too long", ["--package", "any=" + "N" * 224 + ".msi"], "is longer than 223 bytes"),
-    ("wrong architecture word", ["--package", "x64=A.msi"], "ARCH one of any, x86, amd64, arm64"),
+    ("wrong architecture word", ["--package", "ia64=A.msi"], "ARCH one of any, x86, amd64, arm64"),
     ("no architecture", ["--package", "A.msi"], "is not ARCH=FILE"),
     ("no package", [], "--package"),
     ("splash of the wrong size", ["--package", "any=A.msi", "--splash", "small.png"], "640 x 200 pixels, not 800 x 200"),

@@ -6,6 +6,17 @@ if(NOT WIN32)
   add_test(NAME sdk.mkstub.RefusesBadInput
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-inputs.py
                    ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub)
+  # Real packages from wixl and msibuild, with msiinfo as the reference.
+  add_test(NAME sdk.msiread.ReadsPackagesAsMsiinfo
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-msiread.py ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/sdk-tests/msiread)
+  # What the build reads from the MSIs: platform against word, hosts no MSI fits, hidden properties.
+  add_test(NAME sdk.mkstub.ReadsThePackages
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-packages.py ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/sdk-tests/packages)
+  add_test(NAME sdk.mkstub.DecodesThePictures
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-pictures.py
+                   ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub ${CMAKE_BINARY_DIR}/sdk-tests/pictures)
   return()
 endif()
 if(NOT TARGET QovoStub)
@@ -60,3 +71,16 @@ add_test(NAME sdk.demo.PackagesReproducible
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${work}/demo-repro
                  -P ${CMAKE_CURRENT_LIST_DIR}/check-demo-repro.cmake)
 set_tests_properties(sdk.demo.PackagesReproducible PROPERTIES TIMEOUT 600)
+
+# The setup summary for deployment tools, from qovo_add_stub() and from
+# qovo-mkstub; the stub is signed, so its summary must describe the signed file.
+qovo_add_stub(stub-summary PACKAGES ${demo_packages} VERSION 3.1.4.15 SUMMARY ${QOVO_STUB_DIR}/stub-summary.json
+              SIGN_KEY ${QOVO_ASSETS_DIR}/demo-key.pem SIGN_CERT ${QOVO_ASSETS_DIR}/demo-cert.pem)
+add_test(NAME sdk.summary.AddStubDescribesTheSetup
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-summary.py ${QOVO_STUB_DIR}/stub-summary.json
+                 $<TARGET_FILE:stub-summary> 3.1.4.15 ${demo_packages})
+add_test(NAME sdk.summary.MkstubDescribesTheSetup
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-summary.py --mkstub
+                 ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub ${work}/summary ${QOVO_ASSETS_DIR}/demo-cert.der 3.1.4.15
+                 ${demo_packages})
+set_tests_properties(sdk.summary.MkstubDescribesTheSetup PROPERTIES TIMEOUT 600)
