@@ -104,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FUZZ_CHECK(IsTerminated(pSettings->extractionDir, sizeof(pSettings->extractionDir)));
     FUZZ_CHECK(IsTerminated(pSettings->msiLogFile, sizeof(pSettings->msiLogFile)));
     FUZZ_CHECK(IsTerminated(pSettings->msiParameters, sizeof(pSettings->msiParameters)));
+    FUZZ_CHECK(IsTerminated(pSettings->hiddenProperties, sizeof(pSettings->hiddenProperties)));
     auto const Abs = [](const std::string &sPath, std::string *psAbs) {
         std::unique_ptr<char[]> pBuf(new char[RTPATH_MAX]);
         size_t cb = RTPATH_MAX;
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
             FUZZ_CHECK_TEXT(Ref.msiLogFile, pSettings->msiLogFile);
             FUZZ_CHECK_TEXT(Ref.logFile, pSettings->logFile);
             FUZZ_CHECK_TEXT(Ref.msiParameters, pSettings->msiParameters);
+            FUZZ_CHECK_TEXT(Ref.hiddenProperties, pSettings->hiddenProperties);
         }
     }
     if (rc == -1)

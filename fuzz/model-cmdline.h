@@ -1,6 +1,6 @@
 // A reference of the installer's command line: the documented table of 36
-// option forms and the 6 forms added after them (the silent switches of
-// other installers, --log-file), walked by the reference parser
+// option forms and the forms added after them (the silent switches of
+// other installers, --log-file, --hide-prop), walked by the reference parser
 // (model-getopt.h), and the
 // settings each result makes: flags, counters, paths set or reset, and the
 // MSI parameter text with its spaces, its properties (a value with a blank
@@ -38,6 +38,7 @@ inline constexpr RTOPTDEF g_aModelCmdLineOptions[] = {
     {"/quiet", 's', RTOPT_REQ_NOTHING},           {"/q", 's', RTOPT_REQ_NOTHING},
     {"/S", 's', RTOPT_REQ_NOTHING},               {"--quiet", 's', RTOPT_REQ_NOTHING},
     {"--log-file", 1001, RTOPT_REQ_STRING},        {"/log-file", 1001, RTOPT_REQ_STRING},
+    {"--hide-prop", 1002, RTOPT_REQ_STRING},       {"/hide-prop", 1002, RTOPT_REQ_STRING},
 };
 
 struct ModelCmdLine
@@ -53,6 +54,7 @@ struct ModelCmdLine
     std::string msiLogFile;
     std::string logFile;
     std::string msiParameters;
+    std::string hiddenProperties;
 };
 
 inline bool ModelHasBlank(const std::string &s)
@@ -133,6 +135,16 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
                 if (R.msiParameters.size() + sText.size() > 4095 || sText.size() < 2)
                     return R.rc = 2, R;
                 R.msiParameters += sText;
+                break;
+            }
+            case 1002:
+            {
+                if (sValue.empty() || ModelHasBlank(sValue) || sValue.find_first_of("=\"") != std::string::npos)
+                    return R.rc = 2, R;
+                std::string const sNew = R.hiddenProperties + (R.hiddenProperties.empty() ? "" : " ") + sValue;
+                if (sNew.size() > 4095)
+                    return R.rc = 2, R;
+                R.hiddenProperties = sNew;
                 break;
             }
             case 'r': R.ignoreReboot = true; break;

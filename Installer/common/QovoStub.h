@@ -23,6 +23,7 @@ struct RunSettings
     char msiLogFile[RTPATH_MAX];             // --msi-log-file, absolute
     char logFile[RTPATH_MAX];                // --log-file, absolute: the installer's own log
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
+    char hiddenProperties[QOVO_MSI_PARAMS_MAX]; // --hide-prop: property names, one blank between them
 };
 
 // What a step decided: go on with the next step, or end the run with an

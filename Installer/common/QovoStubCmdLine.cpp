@@ -146,6 +146,23 @@ RunResult AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char 
     return RunGoOn();
 }
 
+// --hide-prop NAME: one more property whose value the installer's own log
+// does not show. NAME is a property name: not empty, no blank, no '=' or
+// double quote.
+RunResult AddHiddenProperty(RunSettings *pSettings, const char *pszName)
+{
+    if (!*pszName || HasBlank(pszName) || RTStrFind(pszName, "=") || RTStrFind(pszName, "\""))
+        return RunEndNow(ShowSyntaxError("The argument to --hide-prop must be a property name: '%s'", pszName));
+    int rc = SUCCESS;
+    if (pSettings->hiddenProperties[0])
+        rc = RTStrAppendSized(pSettings->hiddenProperties, sizeof(pSettings->hiddenProperties), " ");
+    if (RT_SUCCESS(rc))
+        rc = RTStrAppendSized(pSettings->hiddenProperties, sizeof(pSettings->hiddenProperties), pszName);
+    if (RT_FAILURE(rc))
+        return RunEndNow(ShowSyntaxError("Out of space for the names of hidden properties"), rc);
+    return RunGoOn();
+}
+
 // A syntax error: the parser's own report on the console in silent mode,
 // else a box that points at the help.
 RunResult SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUnion)
@@ -218,6 +235,7 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 'm': Result = AppendMsiParameter(pSettings, ValueUnion.psz); break;
             case 'P': Result = AddMsiProperty(pSettings, &State, ValueUnion.psz); break;
             case 'f': Result = AppendMsiParameter(pSettings, "REINSTALLMODE=vomus REINSTALL=ALL"); break;
+            case QOVO_OPT_HIDE_PROP: Result = AddHiddenProperty(pSettings, ValueUnion.psz); break;
             case 'r': pSettings->ignoreReboot = true; break;
             case 'v': pSettings->verbosity++; break;
             case 'V':

@@ -1,6 +1,6 @@
 // The stub's option table: the 36 forms of its own options, in the order the
 // parser tries them, then the forms added after them (the silent switches
-// of other installers, the installer's own log). The command line parses
+// of other installers, the installer's own log, hidden properties). The command line parses
 // with it, and the option parser's tests run over the first 36.
 #pragma once
 
@@ -10,6 +10,8 @@
 inline constexpr int QOVO_OPT_MSI_LOG_FILE = 1000;
 // The id of --log-file, the installer's own log.
 inline constexpr int QOVO_OPT_LOG_FILE = 1001;
+// The id of --hide-prop, a property whose value the own log does not show.
+inline constexpr int QOVO_OPT_HIDE_PROP = 1002;
 
 inline constexpr RTOPTDEF g_aQovoOptions[] = {
     { "--extract", 'x', RTOPT_REQ_NOTHING },
@@ -56,8 +58,12 @@ inline constexpr RTOPTDEF g_aQovoOptions[] = {
     // The installer's own log.
     { "--log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
     { "/log-file", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING },
+    // A property whose value stays out of the installer's own log.
+    { "--hide-prop", QOVO_OPT_HIDE_PROP, RTOPT_REQ_STRING },
+    { "/hide-prop", QOVO_OPT_HIDE_PROP, RTOPT_REQ_STRING },
 };
 inline constexpr size_t g_cQovoOptions = RT_ELEMENTS(g_aQovoOptions);
-// 36 own forms + 6 added (4 silent switches, 2 forms of --log-file).
+// 36 own forms + 8 added (4 silent switches, 2 forms of --log-file, 2 of
+// --hide-prop).
 inline constexpr size_t g_cQovoOwnOptions = 36;
-static_assert(g_cQovoOptions == g_cQovoOwnOptions + 6);
+static_assert(g_cQovoOptions == g_cQovoOwnOptions + 8);

@@ -256,7 +256,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "Parameter parsing error: ERR_GETOPT_REQUIRED_ARGUMENT_MISSING" + kRefer },
         ErrorCase{ { "--msi-prop", "NAME" }, 2, "--msi-prop takes two arguments, the 2nd is missing" },
         ErrorCase{ { "--msi-prop", "A B", "1" }, 2, "The first argument to --msi-prop must not contain spaces: A B" },
-        ErrorCase{ { "--msi-prop", "", "" }, 2, "Out of space for MSI parameters and properties" }));
+        ErrorCase{ { "--msi-prop", "", "" }, 2, "Out of space for MSI parameters and properties" },
+        ErrorCase{ { "--hide-prop" }, 2, "Parameter parsing error: ERR_GETOPT_REQUIRED_ARGUMENT_MISSING" + kRefer },
+        ErrorCase{ { "--hide-prop", "" }, 2, "The argument to --hide-prop must be a property name: ''" },
+        ErrorCase{ { "--hide-prop", "A B" }, 2, "The argument to --hide-prop must be a property name: 'A B'" },
+        ErrorCase{ { "--hide-prop", "A=1" }, 2, "The argument to --hide-prop must be a property name: 'A=1'" },
+        ErrorCase{ { "--hide-prop", "A\"" }, 2, "The argument to --hide-prop must be a property name: 'A\"'" }));
+
+// The names of hidden properties accumulate, one blank between them, up to
+// the buffer's 4095 characters; they leave the MSI parameters alone.
+TEST(CommandLine, HiddenPropertiesAccumulate)
+{
+    Parsed p = Parse({ "--hide-prop", "PASSWORD", "--msi-prop", "PASSWORD", "x", "/hide-prop", "KEY" });
+    ASSERT_EQ(p.rcExit, kGoesOn);
+    EXPECT_STREQ(p.settings.hiddenProperties, "PASSWORD KEY");
+    EXPECT_STREQ(p.settings.msiParameters, "PASSWORD=x");
+
+    p = Parse({ "--hide-prop", std::string(4093, 'N'), "--hide-prop", "A" });
+    ASSERT_EQ(p.rcExit, kGoesOn);
+    EXPECT_EQ(std::string(p.settings.hiddenProperties), std::string(4093, 'N') + " A");
+    p = Parse({ "--hide-prop", std::string(4094, 'N'), "--hide-prop", "A" });
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "Out of space for the names of hidden properties");
+}
 
 TEST(CommandLine, SilentSyntaxErrorsGoThroughTheParserReport)
 {
@@ -334,7 +357,7 @@ std::string Describe(RunSettings const &s)
          + std::to_string(s.installCertificate) + "\nenableLogging=" + std::to_string(s.enableLogging)
          + "\nignoreReboot=" + std::to_string(s.ignoreReboot) + "\nextractionDir=" + s.extractionDir
          + "\nmsiLogFile=" + s.msiLogFile + "\nlogFile=" + s.logFile + "\nmsiParameters=" + s.msiParameters
-         + "\n";
+         + "\nhiddenProperties=" + s.hiddenProperties + "\n";
 }
 
 // What a command line without options gives.
@@ -382,6 +405,7 @@ void SetReinstall(RunSettings *p)
     SetString(p->msiParameters, sizeof(p->msiParameters), "REINSTALLMODE=vomus REINSTALL=ALL");
 }
 void SetIgnoreReboot(RunSettings *p) { p->ignoreReboot = true; }
+void SetHidden(RunSettings *p) { SetString(p->hiddenProperties, sizeof(p->hiddenProperties), "PASSWORD"); }
 void SetVerbose(RunSettings *p) { p->verbosity = 1; }
 
 const char kVersionText[] = "Version: 7.1.4r1234";
@@ -441,7 +465,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The forms other installers use.
         FormCase{ { "/quiet" }, SetSilent }, FormCase{ { "/q" }, SetSilent }, FormCase{ { "/S" }, SetSilent },
         FormCase{ { "--quiet" }, SetSilent }, FormCase{ { "--log-file", "run.log" }, SetRunLogFile },
-        FormCase{ { "/log-file", "run.log" }, SetRunLogFile }));
+        FormCase{ { "/log-file", "run.log" }, SetRunLogFile },
+        // Properties whose values stay out of the installer's own log.
+        FormCase{ { "--hide-prop", "PASSWORD" }, SetHidden }, FormCase{ { "/hide-prop", "PASSWORD" }, SetHidden },
+        FormCase{ { "--hide-prop=PASSWORD" }, SetHidden }));
 
 // The MSI parameter text holds 4095 bytes and its terminator: whatever
 // fills it exactly is taken whole, one byte more is refused.

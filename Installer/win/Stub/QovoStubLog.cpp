@@ -2,6 +2,7 @@
 #include "QovoStub.h"
 #include "QovoStubLogLine.h"
 #include "QovoStubMessages.h"
+#include "QovoStubSecrets.h"
 
 #include <pryx/dir.h>
 #include <pryx/err.h>
@@ -51,6 +52,14 @@ void WriteRunLogV(RunLog *pLog, const char *pszFormat, va_list va)
     char *pszText = nullptr;
     if (RTStrPrintfAllocV(&pszText, pszFormat, va, QOVO_TAG) < 0)
         return;
+    char *pszMasked = nullptr;
+    if (pLog->pSecrets && MaskSecrets(pLog->pSecrets, pszText, &pszMasked) >= 0)
+    {
+        RTStrRelease(pszText);
+        pszText = pszMasked;
+    }
+    else if (pLog->pSecrets)
+        return RTStrRelease(pszText);   // no line rather than one that shows a secret
     char *pszLine = nullptr;
     ptrdiff_t const cch = FormatLogLine(&pszLine, &Time, pszText);
     RTStrRelease(pszText);

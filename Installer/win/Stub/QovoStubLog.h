@@ -7,9 +7,12 @@
 
 #include <stdarg.h>
 
+struct SecretList;
+
 struct RunLog
 {
-    RTFILE hFile;   // NIL_RTFILE while no log is open
+    RTFILE hFile;                 // NIL_RTFILE while no log is open
+    SecretList const *pSecrets;   // values masked in every line; null: none (not owned)
 };
 
 // 0 when pszFile (UTF-8, absolute) can be a log file: its directory exists
@@ -22,8 +25,9 @@ int CheckLogFilePath(const char *pszFile, const char *pszWhat);
 // closed).
 int OpenRunLog(RunLog *pLog, const char *pszFile);
 
-// One line with the formatted text. Does nothing when pLog is null or
-// closed; a write that fails is not reported (the log never fails a run).
+// One line with the formatted text, the log's secrets masked in it. Does
+// nothing when pLog is null or closed; a write that fails is not reported
+// (the log never fails a run).
 void WriteRunLog(RunLog *pLog, const char *pszFormat, ...);
 void WriteRunLogV(RunLog *pLog, const char *pszFormat, va_list va);
 
