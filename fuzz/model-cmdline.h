@@ -2,7 +2,8 @@
 // option forms and the forms added after them (the silent switches of
 // other installers, --log-file, --hide-prop), walked by the reference parser
 // (model-getopt.h), and the
-// settings each result makes: flags, counters, paths set or reset, and the
+// settings each result makes: flags, counters, paths set or reset, a
+// silent switch taken as an option's value refused, and the
 // MSI parameter text with its spaces, its properties (a value with a blank
 // or a double quote in quotes, its double quotes doubled) and its limit of
 // 4095 characters. Making a path absolute is the path code's business: the
@@ -73,6 +74,24 @@ inline bool ModelAppendMsiParameter(ModelCmdLine &R, const std::string &sText)
     return true;
 }
 
+// Does the reference parser take sArg, alone on a command line, as the
+// silent switch (anywhere in a group, before any error)?
+inline bool ModelIsSilentSwitch(const std::string &sArg)
+{
+    std::vector<std::string> const args = {"", sArg};
+    ModelGetOpt S = {&args, {0, 1}, g_aModelCmdLineOptions,
+                     sizeof(g_aModelCmdLineOptions) / sizeof(g_aModelCmdLineOptions[0]), 0, 1};
+    for (;;)
+    {
+        ModelOptValue V;
+        int const ch = ModelGetOptNext(S, &V);
+        if (ch == 's')
+            return true;
+        if (ch == 0 || ch < 0 || ch == kModelUnchecked)
+            return false;
+    }
+}
+
 // pfnAbs: the absolute form of a path in a 4100-byte buffer, or false.
 inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
                                       const std::function<bool(const std::string &, std::string *)> &pfnAbs)
@@ -89,6 +108,9 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
         if (ch == 0)
             return R;
         std::string const sValue = V.iStrArg >= 0 ? args[(size_t)V.iStrArg].substr(V.offStr) : std::string();
+        // A silent switch as an option's value: a syntax error.
+        if (ch > 0 && V.pDef && (V.pDef->fFlags & RTOPT_REQ_MASK) == RTOPT_REQ_STRING && ModelIsSilentSwitch(sValue))
+            return R.rc = 2, R;
         switch (ch)
         {
             case 'x': R.extractOnly = true; break;
@@ -122,6 +144,8 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
                 if (ModelGetOptNextValue(S, RTOPT_REQ_STRING, &V2) != SUCCESS)
                     return R.rc = 2, R;
                 std::string const sPropValue = args[(size_t)V2.iStrArg].substr(V2.offStr);
+                if (ModelIsSilentSwitch(sPropValue))
+                    return R.rc = 2, R;
                 std::string sText = (R.msiParameters.empty() ? "" : " ") + sValue + "=";
                 if (ModelHasBlank(sPropValue) || sPropValue.find('"') != std::string::npos)
                 {

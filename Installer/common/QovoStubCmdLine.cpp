@@ -118,6 +118,55 @@ ptrdiff_t FormatQuotedProperty(char *pszDst, size_t cbDst, const char *pszSep, c
     return cch;
 }
 
+// Does the parser, walking argv with the installer's own table, take an
+// argument as the silent switch? Values are consumed as the parser consumes
+// them, so a switch that stands as an option's value does not count; an
+// argument the parser refuses is skipped. The parser reorders nothing
+// without RTOPTINIT_FLAGS_OPTS_FIRST, so the walk leaves argv as it was.
+bool ParsesAsSilent(int argc, char **argv)
+{
+    RTOPTSTATE State;
+    if (RT_FAILURE(RTGetOptInit(&State, argc, argv, g_aQovoOptions, g_cQovoOptions, 1, 0)))
+        return false;
+    RTOPTVALUE ValueUnion;
+    int ch;
+    while ((ch = RTGetOpt(&State, &ValueUnion)) != 0)
+    {
+        if (ch == 's')
+            return true;
+        if (ch == 'P')
+            RTGetOptNextValue(&State, &ValueUnion, RTOPT_REQ_STRING);
+        else if (RT_FAILURE(ch) && State.pszNextShort)
+        {
+            // A letter of a group that is no option: the walk goes on
+            // behind the group, which the parser keeps as its current
+            // argument.
+            if (RT_FAILURE(RTGetOptInit(&State, argc, argv, g_aQovoOptions, g_cQovoOptions, State.iNext + 1, 0)))
+                return false;
+        }
+    }
+    return false;
+}
+
+// Is pszArg, standing alone on a command line, taken as the silent switch?
+bool IsSilentSwitch(const char *pszArg)
+{
+    char *apszArgs[] = { const_cast<char *>(""), const_cast<char *>(pszArg) };
+    return ParsesAsSilent(2, apszArgs);
+}
+
+// An option whose value is a silent switch lost its value: the switch was
+// meant for the run, so the error goes to the console of a silent one.
+RunResult CheckOptionValue(RunSettings *pSettings, const char *pszOption, const char *pszValue)
+{
+    if (!IsSilentSwitch(pszValue))
+        return RunGoOn();
+    pSettings->silent = true;
+    return RunEndNow(ShowSyntaxError("The value of %s is '%s', a silent switch: give the option its value first",
+                                     pszOption, pszValue),
+                     ERR_GETOPT_REQUIRED_ARGUMENT_MISSING);
+}
+
 // --msi-prop NAME VALUE: NAME without blanks, VALUE quoted when it needs it.
 RunResult AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char *pszName)
 {
@@ -131,6 +180,9 @@ RunResult AddMsiProperty(RunSettings *pSettings, RTOPTSTATE *pState, const char 
     if (RT_FAILURE(rc))
         return RunEndNow(ShowSyntaxError("Failed to get 2nd --msi-prop argument: %Rrc", rc), rc);
     const char *pszValue = ValueUnion.psz;
+    RunResult const Checked = CheckOptionValue(pSettings, "--msi-prop", pszValue);
+    if (Checked.next != RunResult::GoOn)
+        return Checked;
 
     size_t const cchUsed = __builtin_strlen(pSettings->msiParameters);
     char *pszEnd = &pSettings->msiParameters[cchUsed];
@@ -177,20 +229,6 @@ RunResult SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &Va
     return RunEndNow(ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, s_szSeeHelp), rc);
 }
 
-// Is one of the silent switches anywhere among the arguments? Exact forms
-// only, so that a syntax error before the switch is told on the console of
-// an unattended run rather than in a box that nobody answers.
-bool HasSilentSwitch(int argc, char **argv)
-{
-    static const char *const s_apszForms[] = { "--silent", "-silent", "/silent", "-s",
-                                               "/quiet",   "/q",      "/S",      "--quiet" };
-    for (int i = 1; i < argc; i++)
-        for (const char *pszForm : s_apszForms)
-            if (argv[i] && RTStrCompare(argv[i], pszForm) == 0)
-                return true;
-    return false;
-}
-
 } // namespace
 
 RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
@@ -199,7 +237,7 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
     pSettings->installCertificate = true;
     // Errors go by the switch wherever it stands; help and version, and the
     // run, by the switches before them.
-    pSettings->silent = HasSilentSwitch(argc, argv);
+    pSettings->silent = ParsesAsSilent(argc, argv);
     bool fSilentSoFar = false;
 
     RTOPTSTATE State;
@@ -212,6 +250,12 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
     while ((ch = RTGetOpt(&State, &ValueUnion)) != 0)
     {
         RunResult Result = RunGoOn();
+        if (ch > 0 && State.pDef && (State.pDef->fFlags & RTOPT_REQ_MASK) == RTOPT_REQ_STRING)
+        {
+            Result = CheckOptionValue(pSettings, State.pDef->pszLong, ValueUnion.psz);
+            if (Result.next != RunResult::GoOn)
+                return Result;
+        }
         switch (ch)
         {
             case 'x': pSettings->extractOnly = true; break;

@@ -55,7 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A silent switch after the mistake, as deployment command lines bring it.
         ConsoleCase{ { L"--slient", L"/quiet" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
         ConsoleCase{ { L"stray", L"/S" }, 2, "", "QovoStub.exe: error: Invalid parameter: stray\r\n" },
-        ConsoleCase{ { L"/q", L"--version" }, 0, kVersionLine + "\r\n", "" }));
+        ConsoleCase{ { L"/q", L"--version" }, 0, kVersionLine + "\r\n", "" },
+        // Silent by the option parser's own rules: one-letter groups too.
+        ConsoleCase{ { L"-vs", L"--slient" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
+        ConsoleCase{ { L"--slient", L"-xs" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
+        // A silent switch that took an option's value is an error on the
+        // console, not a run with boxes.
+        ConsoleCase{ { L"--path", L"/quiet" }, 2, "",
+                     "The value of --path is '/quiet', a silent switch: give the option its value first" },
+        ConsoleCase{ { L"--msi-prop", L"NOTE", L"/quiet" }, 2, "",
+                     "The value of --msi-prop is '/quiet', a silent switch: give the option its value first" }));
 
 TEST(SilentConsole, HelpNamesTheProgramAsInvoked)
 {

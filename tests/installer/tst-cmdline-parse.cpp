@@ -320,8 +320,113 @@ TEST(CommandLine, SilentSwitchAnywhereCountsForSyntaxErrors)
     ASSERT_EQ(p.shown.size(), 1u);
     EXPECT_EQ(p.shown[0].kind, "syntax");
     p = Parse({ "--msiparams", "/q" });
-    EXPECT_EQ(p.rcExit, kGoesOn);
-    EXPECT_FALSE(p.settings.silent) << "a value that looks like a switch";
+    EXPECT_EQ(p.rcExit, 2) << "a silent switch as a value is an error";
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_TRUE(p.shown[0].silent);
+}
+
+// Where a syntax error goes is decided by the parser's own rules: every
+// spelling it takes as the silent switch counts (groups of one-letter
+// options too), and a switch that it takes as an option's value does not.
+struct AnywhereCase
+{
+    std::vector<std::string> args;
+    bool fConsole;   // the error on the console, else in a box
+};
+
+void PrintTo(AnywhereCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+class SilentAnywhere : public testing::TestWithParam<AnywhereCase> {};
+
+TEST_P(SilentAnywhere, ByTheParsersRules)
+{
+    Parsed p = Parse(GetParam().args);
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_FALSE(p.shown.empty());
+    EXPECT_EQ(p.shown[0].silent, GetParam().fConsole);
+    EXPECT_EQ(p.shown[0].kind, GetParam().fConsole ? "report" : "syntax");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentAnywhere,
+    testing::Values(
+        AnywhereCase{ { "-vs", "--slient" }, true }, AnywhereCase{ { "--slient", "-xs" }, true },
+        AnywhereCase{ { "--slient", "-vxs" }, true }, AnywhereCase{ { "--slient", "-sv" }, true },
+        AnywhereCase{ { "--slient", "-z", "-s" }, true }, AnywhereCase{ { "--slient", "-m", "A=1", "-s" }, true },
+        AnywhereCase{ { "--slient", "--msi-prop", "A", "1", "/S" }, true },
+        // Values, refused arguments and what follows "--" are no switches.
+        AnywhereCase{ { "--slient", "-zs" }, false }, AnywhereCase{ { "--slient", "-zilent" }, false },
+        AnywhereCase{ { "--slient", "--", "-s" }, false }, AnywhereCase{ { "--slient", "-ms" }, false },
+        AnywhereCase{ { "--slient", "--msiparams=-s" }, false }, AnywhereCase{ { "--slient", "-px" }, false }));
+
+// An option whose value is a silent switch lost its value to it: a syntax
+// error, on the console (a silent run was meant), naming the option.
+struct SwitchValueCase
+{
+    std::vector<std::string> args;
+    std::string text;
+};
+
+void PrintTo(SwitchValueCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+class SilentSwitchAsValue : public testing::TestWithParam<SwitchValueCase> {};
+
+TEST_P(SilentSwitchAsValue, IsASyntaxErrorOnTheConsole)
+{
+    Parsed p = Parse(GetParam().args);
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "syntax");
+    EXPECT_TRUE(p.shown[0].silent);
+    EXPECT_EQ(p.shown[0].text, GetParam().text);
+    EXPECT_STREQ(p.settings.extractionDir, "");
+}
+
+std::string SwitchValue(const char *pszOption, const char *pszValue)
+{
+    return std::string("The value of ") + pszOption + " is '" + pszValue
+         + "', a silent switch: give the option its value first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentSwitchAsValue,
+    testing::Values(
+        SwitchValueCase{ { "--path", "/quiet" }, SwitchValue("--path", "/quiet") },
+        SwitchValueCase{ { "-path", "--silent" }, SwitchValue("-path", "--silent") },
+        SwitchValueCase{ { "/path", "-silent" }, SwitchValue("/path", "-silent") },
+        SwitchValueCase{ { "-p", "-s" }, SwitchValue("--path", "-s") },
+        SwitchValueCase{ { "--path=/S" }, SwitchValue("--path", "/S") },
+        SwitchValueCase{ { "-p/q" }, SwitchValue("--path", "/q") },
+        SwitchValueCase{ { "--msi-log-file", "/q" }, SwitchValue("--msi-log-file", "/q") },
+        SwitchValueCase{ { "-msilogfile", "/silent" }, SwitchValue("-msilogfile", "/silent") },
+        SwitchValueCase{ { "--log-file", "--quiet" }, SwitchValue("--log-file", "--quiet") },
+        SwitchValueCase{ { "/log-file", "/quiet" }, SwitchValue("/log-file", "/quiet") },
+        SwitchValueCase{ { "--msiparams", "-xs" }, SwitchValue("--msiparams", "-xs") },
+        SwitchValueCase{ { "-m", "/S" }, SwitchValue("--msiparams", "/S") },
+        SwitchValueCase{ { "--msi-prop", "/quiet", "1" }, SwitchValue("--msi-prop", "/quiet") },
+        SwitchValueCase{ { "--msi-prop", "NOTE", "/quiet" }, SwitchValue("--msi-prop", "/quiet") },
+        SwitchValueCase{ { "--hide-prop", "-s" }, SwitchValue("--hide-prop", "-s") },
+        SwitchValueCase{ { "/hide-prop", "/silent" }, SwitchValue("/hide-prop", "/silent") },
+        // After other options, and with a silent switch of its own.
+        SwitchValueCase{ { "--silent", "-x", "--path", "/quiet" }, SwitchValue("--path", "/quiet") }));
+
+// Values that only look like switches are values.
+TEST(CommandLine, ValuesThatAreNoSilentSwitch)
+{
+    for (const char *psz : { "/quietly", "/Silent", "-zilent", "s", "quiet", "--", "-", "/" })
+    {
+        Parsed p = Parse({ "--msi-prop", "NOTE", psz });
+        EXPECT_EQ(p.rcExit, kGoesOn) << psz;
+        EXPECT_EQ(std::string(p.settings.msiParameters), std::string("NOTE=") + psz);
+    }
 }
 
 TEST(CommandLine, ParametersUpTo4095Characters)
