@@ -1,6 +1,7 @@
 // A reference of the installer's command line: the documented table of 36
 // option forms and the forms added after them (the silent switches of
-// other installers, --log-file, --hide-prop), walked by the reference parser
+// other installers, --log-file, --hide-prop, the Windows Installer's
+// switches in any case), walked by the reference parser
 // (model-getopt.h), and the
 // settings each result makes: flags, counters, paths set or reset, a
 // silent switch taken as an option's value refused, and the
@@ -36,16 +37,21 @@ inline constexpr RTOPTDEF g_aModelCmdLineOptions[] = {
     {"/version", 'V', RTOPT_REQ_NOTHING},          {"--help", 'h', RTOPT_REQ_NOTHING},
     {"-help", 'h', RTOPT_REQ_NOTHING},             {"/help", 'h', RTOPT_REQ_NOTHING},
     {"/?", 'h', RTOPT_REQ_NOTHING},
-    {"/quiet", 's', RTOPT_REQ_NOTHING},           {"/q", 's', RTOPT_REQ_NOTHING},
-    {"/S", 's', RTOPT_REQ_NOTHING},               {"--quiet", 's', RTOPT_REQ_NOTHING},
-    {"--log-file", 1001, RTOPT_REQ_STRING},        {"/log-file", 1001, RTOPT_REQ_STRING},
-    {"--hide-prop", 1002, RTOPT_REQ_STRING},       {"/hide-prop", 1002, RTOPT_REQ_STRING},
+    {"/quiet", 's', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE}, {"/q", 's', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    {"/S", 's', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},     {"--quiet", 's', RTOPT_REQ_NOTHING},
+    {"--log-file", 1001, RTOPT_REQ_STRING},        {"/log-file", 1001, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},
+    {"--hide-prop", 1002, RTOPT_REQ_STRING},       {"/hide-prop", 1002, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},
+    {"/qn", 's', RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},   {"--passive", 1003, RTOPT_REQ_NOTHING},
+    {"/passive", 1003, RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    {"/norestart", 1004, RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
+    {"/log", 1001, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},  {"/l*v", 1000, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},
 };
 
 struct ModelCmdLine
 {
     int rc = -1;        // -1: the run goes on; else the exit code; kModelUnchecked: open
     bool silent = false;
+    bool passive = false;
     int32_t verbosity = 0;
     bool extractOnly = false;
     bool installCertificate = true;
@@ -75,7 +81,7 @@ inline bool ModelAppendMsiParameter(ModelCmdLine &R, const std::string &sText)
 }
 
 // Does the reference parser take sArg, alone on a command line, as the
-// silent switch (anywhere in a group, before any error)?
+// silent or the passive switch (anywhere in a group, before any error)?
 inline bool ModelIsSilentSwitch(const std::string &sArg)
 {
     std::vector<std::string> const args = {"", sArg};
@@ -85,11 +91,18 @@ inline bool ModelIsSilentSwitch(const std::string &sArg)
     {
         ModelOptValue V;
         int const ch = ModelGetOptNext(S, &V);
-        if (ch == 's')
+        if (ch == 's' || ch == 1003)
             return true;
         if (ch == 0 || ch < 0 || ch == kModelUnchecked)
             return false;
     }
+}
+
+// A silent or passive switch with a value attached ("/quiet=1").
+inline bool ModelIsSwitchWithValue(const std::string &sArg)
+{
+    size_t const off = sArg.find_first_of("=:");
+    return off != std::string::npos && ModelIsSilentSwitch(sArg.substr(0, off));
 }
 
 // pfnAbs: the absolute form of a path in a 4100-byte buffer, or false.
@@ -115,6 +128,8 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
         {
             case 'x': R.extractOnly = true; break;
             case 's': R.silent = true; break;
+            case 1003: R.passive = true; break;
+            case 1004: break;
             case 'c': R.installCertificate = false; break;
             case 't': case 'T': break;
             case 'l': R.enableLogging = true; break;
@@ -177,7 +192,7 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
             case 'h':
                 return R.rc = 0, R;
             case INF_GETOPT_NOT_OPTION:
-                if (R.msiParameters.empty() || !ModelAppendMsiParameter(R, sValue))
+                if (R.msiParameters.empty() || ModelIsSwitchWithValue(sValue) || !ModelAppendMsiParameter(R, sValue))
                     return R.rc = 2, R;
                 break;
             default:
