@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
     FUZZ_CHECK(IsTerminated(pSettings->extractionDir, sizeof(pSettings->extractionDir)));
     FUZZ_CHECK(IsTerminated(pSettings->msiLogFile, sizeof(pSettings->msiLogFile)));
     FUZZ_CHECK(IsTerminated(pSettings->msiParameters, sizeof(pSettings->msiParameters)));
+    FUZZ_CHECK(IsTerminated(pSettings->hiddenProperties, sizeof(pSettings->hiddenProperties)));
     auto const Abs = [](const std::string &sPath, std::string *psAbs) {
         std::unique_ptr<char[]> pBuf(new char[RTPATH_MAX]);
         size_t cb = RTPATH_MAX;
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
         if (rc == -1)
         {
             FUZZ_CHECK(pSettings->silent == Ref.silent && pSettings->verbosity == Ref.verbosity);
+            FUZZ_CHECK(pSettings->passive == Ref.passive);
             FUZZ_CHECK(pSettings->extractOnly == Ref.extractOnly);
             FUZZ_CHECK(pSettings->installCertificate == Ref.installCertificate);
             FUZZ_CHECK(pSettings->enableLogging == Ref.enableLogging);
@@ -129,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
             FUZZ_CHECK_TEXT(Ref.msiLogFile, pSettings->msiLogFile);
             FUZZ_CHECK_TEXT(Ref.logFile, pSettings->logFile);
             FUZZ_CHECK_TEXT(Ref.msiParameters, pSettings->msiParameters);
+            FUZZ_CHECK_TEXT(Ref.hiddenProperties, pSettings->hiddenProperties);
         }
     }
     if (rc == -1)

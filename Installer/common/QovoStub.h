@@ -23,6 +23,8 @@ struct RunSettings
     char msiLogFile[RTPATH_MAX];             // --msi-log-file, absolute
     char logFile[RTPATH_MAX];                // --log-file, absolute: the installer's own log
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
+    char hiddenProperties[QOVO_MSI_PARAMS_MAX]; // --hide-prop: property names, one blank between them
+    bool passive;                               // --passive: progress only, no question, no modal box
 };
 
 // What a step decided: go on with the next step, or end the run with an
@@ -59,9 +61,9 @@ inline constexpr RunResult RunEndNow(int exitCode, int status = 0)
 // when the run is to follow; else ends now with the exit code: 0 after help
 // or version, EXIT_SYNTAX after a syntax error, EXIT_FAILURE when the parser
 // could not start. Every message has been shown when it returns. A silent
-// switch anywhere on the command line puts the syntax errors on the
-// console, even those met before it; help and version follow the switches
-// before them.
+// or passive switch anywhere on the command line (as the option parser
+// takes it) puts the syntax errors on the console, even those met before
+// it; help and version follow the switches before them.
 RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings);
 
 struct RunEnvironment;

@@ -38,8 +38,6 @@ extern const wchar_t g_wszMutexName[];
 // The names of the properties whose values the packages' MsiHiddenProperties
 // keep out of logs, each once, in the order the packages list them: the
 // stub's own log hides them too. g_cHiddenProperties names; the array ends
-// with a null pointer after them, so it is never empty. Both lie in a
-// section of their own, which the link drops from a stub whose code does not
-// read them.
-[[gnu::section(".rdata$hidden")]] extern const char *const g_apszHiddenProperties[];
-[[gnu::section(".rdata$hidden")]] extern const unsigned g_cHiddenProperties;
+// with a null pointer after them, so it is never empty.
+extern const char *const g_apszHiddenProperties[];
+extern const unsigned g_cHiddenProperties;

@@ -55,7 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A silent switch after the mistake, as deployment command lines bring it.
         ConsoleCase{ { L"--slient", L"/quiet" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
         ConsoleCase{ { L"stray", L"/S" }, 2, "", "QovoStub.exe: error: Invalid parameter: stray\r\n" },
-        ConsoleCase{ { L"/q", L"--version" }, 0, kVersionLine + "\r\n", "" }));
+        ConsoleCase{ { L"/q", L"--version" }, 0, kVersionLine + "\r\n", "" },
+        // Silent by the option parser's own rules: one-letter groups too.
+        ConsoleCase{ { L"-vs", L"--slient" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
+        ConsoleCase{ { L"--slient", L"-xs" }, 2, "", "QovoStub.exe: error: Unknown option: '--slient'\r\n" },
+        // A silent switch that took an option's value is an error on the
+        // console, not a run with boxes.
+        ConsoleCase{ { L"--path", L"/quiet" }, 2, "",
+                     "The value of --path is '/quiet', a silent switch: give the option its value first" },
+        ConsoleCase{ { L"--msi-prop", L"NOTE", L"/quiet" }, 2, "",
+                     "The value of --msi-prop is '/quiet', a silent switch: give the option its value first" },
+        // The switches administrators bring: silent, passive, in any case.
+        ConsoleCase{ { L"/QN", L"--version" }, 0, kVersionLine + "\r\n", "" },
+        ConsoleCase{ { L"/s", L"--bogus" }, 2, "", "QovoStub.exe: error: Unknown option: '--bogus'\r\n" },
+        ConsoleCase{ { L"--bogus", L"/Passive" }, 2, "", "QovoStub.exe: error: Unknown option: '--bogus'\r\n" },
+        ConsoleCase{ { L"/quiet=1" }, 2, "",
+                     "'/quiet=1' is not an option; for a silent run use --silent or /quiet" }));
 
 TEST(SilentConsole, HelpNamesTheProgramAsInvoked)
 {
@@ -104,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                  L"to get more information." },
         BoxCase{ { L"stray" }, 2,
                  L"Parameter parsing error: INF_GETOPT_NOT_OPTION\nPlease refer to the command line help by "
-                 L"specifying \"-?\"\nto get more information." },
+                 L"specifying \"-?\"\nto get more information.\n\n'stray' is not an option; MSI parameters go "
+                 L"after --msiparams" },
+        BoxCase{ { L"/SILENT" }, 2,
+                 L"Parameter parsing error: INF_GETOPT_NOT_OPTION\nPlease refer to the command line help by "
+                 L"specifying \"-?\"\nto get more information.\n\n'/SILENT' is not an option; for a silent run "
+                 L"use --silent or /quiet" },
         BoxCase{ { L"--path" }, 2,
                  L"Parameter parsing error: ERR_GETOPT_REQUIRED_ARGUMENT_MISSING\nPlease refer to the command line "
                  L"help by specifying \"-?\"\nto get more information." }));

@@ -205,7 +205,13 @@ TEST(CommandLine, HelpTextOfTheDefaultProductIsWordForWord)
               "set exit code to 3010 if a reboot is required\n--silent\n   Enables silent mode installation\n--version\n"
               "   Displays version number and exit\n-?, -h, --help\n   Displays this help text and exit\n\nExamples:\n"
               "  QovoStub.exe --msiparams \"INSTALLDIR=\"\"C:\\Program Files\\Qovolane\"\"\"\n"
-              "  QovoStub.exe --extract -path C:\\Qovo");
+              "  QovoStub.exe --extract -path C:\\Qovo"
+              // The options added after it, listed after it.
+              "\n\nAlso accepted:\n--log-file <path/to/file>, /log <path/to/file>\n   Writes the installer's own log to "
+              "<file>\n--hide-prop <prop>\n   Writes ******** for the value of <prop> in the installer's own log\n"
+              "--passive, /passive\n   Shows the progress only and asks nothing\n/quiet, /q, /qn, /s, --quiet\n"
+              "   The same as --silent\n/l*v <path/to/file>\n   The same as --msi-log-file\n/norestart\n"
+              "   Accepted; the installer never restarts Windows itself");
 }
 
 TEST(CommandLine, HelpAndVersionEndParsing)
@@ -251,12 +257,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SyntaxErrors,
     testing::Values(
         ErrorCase{ { "--bogus" }, 2, "Unknown option \"--bogus\"" + kRefer },
-        ErrorCase{ { "stray" }, 2, "Parameter parsing error: INF_GETOPT_NOT_OPTION" + kRefer },
+        ErrorCase{ { "stray" }, 2,
+                   "Parameter parsing error: INF_GETOPT_NOT_OPTION" + kRefer
+                       + "\n\n'stray' is not an option; MSI parameters go after --msiparams" },
         ErrorCase{ { "--path" }, 2,
                    "Parameter parsing error: ERR_GETOPT_REQUIRED_ARGUMENT_MISSING" + kRefer },
         ErrorCase{ { "--msi-prop", "NAME" }, 2, "--msi-prop takes two arguments, the 2nd is missing" },
         ErrorCase{ { "--msi-prop", "A B", "1" }, 2, "The first argument to --msi-prop must not contain spaces: A B" },
-        ErrorCase{ { "--msi-prop", "", "" }, 2, "Out of space for MSI parameters and properties" }));
+        ErrorCase{ { "--msi-prop", "", "" }, 2, "Out of space for MSI parameters and properties" },
+        ErrorCase{ { "--hide-prop" }, 2, "Parameter parsing error: ERR_GETOPT_REQUIRED_ARGUMENT_MISSING" + kRefer },
+        ErrorCase{ { "--hide-prop", "" }, 2, "The argument to --hide-prop must be a property name: ''" },
+        ErrorCase{ { "--hide-prop", "A B" }, 2, "The argument to --hide-prop must be a property name: 'A B'" },
+        ErrorCase{ { "--hide-prop", "A=1" }, 2, "The argument to --hide-prop must be a property name: 'A=1'" },
+        ErrorCase{ { "--hide-prop", "A\"" }, 2, "The argument to --hide-prop must be a property name: 'A\"'" }));
+
+// The names of hidden properties accumulate, one blank between them, up to
+// the buffer's 4095 characters; they leave the MSI parameters alone.
+TEST(CommandLine, HiddenPropertiesAccumulate)
+{
+    Parsed p = Parse({ "--hide-prop", "PASSWORD", "--msi-prop", "PASSWORD", "x", "/hide-prop", "KEY" });
+    ASSERT_EQ(p.rcExit, kGoesOn);
+    EXPECT_STREQ(p.settings.hiddenProperties, "PASSWORD KEY");
+    EXPECT_STREQ(p.settings.msiParameters, "PASSWORD=x");
+
+    p = Parse({ "--hide-prop", std::string(4093, 'N'), "--hide-prop", "A" });
+    ASSERT_EQ(p.rcExit, kGoesOn);
+    EXPECT_EQ(std::string(p.settings.hiddenProperties), std::string(4093, 'N') + " A");
+    p = Parse({ "--hide-prop", std::string(4094, 'N'), "--hide-prop", "A" });
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "Out of space for the names of hidden properties");
+}
 
 TEST(CommandLine, SilentSyntaxErrorsGoThroughTheParserReport)
 {
@@ -292,13 +323,121 @@ TEST(CommandLine, SilentSwitchAnywhereCountsForSyntaxErrors)
         ASSERT_EQ(p.shown.size(), 1u) << psz;
         EXPECT_TRUE(p.shown[0].silent) << psz << " after the switch is on the console";
     }
-    // Only exact forms count; the run itself is silent only by a switch.
-    Parsed p = Parse({ "--bogus", "/Quiet" });
+    // Only forms the parser takes count; the run itself is silent only by a
+    // switch.
+    Parsed p = Parse({ "--bogus", "/SILENT" });
     ASSERT_EQ(p.shown.size(), 1u);
     EXPECT_EQ(p.shown[0].kind, "syntax");
     p = Parse({ "--msiparams", "/q" });
-    EXPECT_EQ(p.rcExit, kGoesOn);
-    EXPECT_FALSE(p.settings.silent) << "a value that looks like a switch";
+    EXPECT_EQ(p.rcExit, 2) << "a silent switch as a value is an error";
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_TRUE(p.shown[0].silent);
+}
+
+// Where a syntax error goes is decided by the parser's own rules: every
+// spelling it takes as the silent switch counts (groups of one-letter
+// options too), and a switch that it takes as an option's value does not.
+struct AnywhereCase
+{
+    std::vector<std::string> args;
+    bool fConsole;   // the error on the console, else in a box
+};
+
+void PrintTo(AnywhereCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+class SilentAnywhere : public testing::TestWithParam<AnywhereCase> {};
+
+TEST_P(SilentAnywhere, ByTheParsersRules)
+{
+    Parsed p = Parse(GetParam().args);
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_FALSE(p.shown.empty());
+    EXPECT_EQ(p.shown[0].silent, GetParam().fConsole);
+    EXPECT_EQ(p.shown[0].kind, GetParam().fConsole ? "report" : "syntax");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentAnywhere,
+    testing::Values(
+        AnywhereCase{ { "-vs", "--slient" }, true }, AnywhereCase{ { "--slient", "-xs" }, true },
+        AnywhereCase{ { "--slient", "-vxs" }, true }, AnywhereCase{ { "--slient", "-sv" }, true },
+        AnywhereCase{ { "--slient", "-z", "-s" }, true }, AnywhereCase{ { "--slient", "-m", "A=1", "-s" }, true },
+        AnywhereCase{ { "--slient", "--msi-prop", "A", "1", "/S" }, true },
+        AnywhereCase{ { "--slient", "/QN" }, true }, AnywhereCase{ { "--slient", "/s" }, true },
+        AnywhereCase{ { "--slient", "/QUIET" }, true }, AnywhereCase{ { "--slient", "/log", "/qn" }, false },
+        // Values, refused arguments and what follows "--" are no switches.
+        AnywhereCase{ { "--slient", "-zs" }, false }, AnywhereCase{ { "--slient", "-zilent" }, false },
+        AnywhereCase{ { "--slient", "--", "-s" }, false }, AnywhereCase{ { "--slient", "-ms" }, false },
+        AnywhereCase{ { "--slient", "--msiparams=-s" }, false }, AnywhereCase{ { "--slient", "-px" }, false }));
+
+// An option whose value is a silent switch lost its value to it: a syntax
+// error, on the console (a silent run was meant), naming the option.
+struct SwitchValueCase
+{
+    std::vector<std::string> args;
+    std::string text;
+};
+
+void PrintTo(SwitchValueCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+class SilentSwitchAsValue : public testing::TestWithParam<SwitchValueCase> {};
+
+TEST_P(SilentSwitchAsValue, IsASyntaxErrorOnTheConsole)
+{
+    Parsed p = Parse(GetParam().args);
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "syntax");
+    EXPECT_TRUE(p.shown[0].silent);
+    EXPECT_EQ(p.shown[0].text, GetParam().text);
+    EXPECT_STREQ(p.settings.extractionDir, "");
+}
+
+std::string SwitchValue(const char *pszOption, const char *pszValue)
+{
+    return std::string("The value of ") + pszOption + " is '" + pszValue
+         + "', a silent switch: give the option its value first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentSwitchAsValue,
+    testing::Values(
+        SwitchValueCase{ { "--path", "/quiet" }, SwitchValue("--path", "/quiet") },
+        SwitchValueCase{ { "-path", "--silent" }, SwitchValue("-path", "--silent") },
+        SwitchValueCase{ { "/path", "-silent" }, SwitchValue("/path", "-silent") },
+        SwitchValueCase{ { "-p", "-s" }, SwitchValue("--path", "-s") },
+        SwitchValueCase{ { "--path=/S" }, SwitchValue("--path", "/S") },
+        SwitchValueCase{ { "-p/q" }, SwitchValue("--path", "/q") },
+        SwitchValueCase{ { "--msi-log-file", "/q" }, SwitchValue("--msi-log-file", "/q") },
+        SwitchValueCase{ { "-msilogfile", "/silent" }, SwitchValue("-msilogfile", "/silent") },
+        SwitchValueCase{ { "--log-file", "--quiet" }, SwitchValue("--log-file", "--quiet") },
+        SwitchValueCase{ { "/log-file", "/quiet" }, SwitchValue("/log-file", "/quiet") },
+        SwitchValueCase{ { "--msiparams", "-xs" }, SwitchValue("--msiparams", "-xs") },
+        SwitchValueCase{ { "-m", "/S" }, SwitchValue("--msiparams", "/S") },
+        SwitchValueCase{ { "--msi-prop", "/quiet", "1" }, SwitchValue("--msi-prop", "/quiet") },
+        SwitchValueCase{ { "--msi-prop", "NOTE", "/quiet" }, SwitchValue("--msi-prop", "/quiet") },
+        SwitchValueCase{ { "--hide-prop", "-s" }, SwitchValue("--hide-prop", "-s") },
+        SwitchValueCase{ { "/hide-prop", "/silent" }, SwitchValue("/hide-prop", "/silent") },
+        // After other options, and with a silent switch of its own.
+        SwitchValueCase{ { "--silent", "-x", "--path", "/quiet" }, SwitchValue("--path", "/quiet") }));
+
+// Values that only look like switches are values.
+TEST(CommandLine, ValuesThatAreNoSilentSwitch)
+{
+    for (const char *psz : { "/quietly", "/Silent", "-zilent", "s", "quiet", "--", "-", "/" })
+    {
+        Parsed p = Parse({ "--msi-prop", "NOTE", psz });
+        EXPECT_EQ(p.rcExit, kGoesOn) << psz;
+        EXPECT_EQ(std::string(p.settings.msiParameters), std::string("NOTE=") + psz);
+    }
 }
 
 TEST(CommandLine, ParametersUpTo4095Characters)
@@ -334,7 +473,7 @@ std::string Describe(RunSettings const &s)
          + std::to_string(s.installCertificate) + "\nenableLogging=" + std::to_string(s.enableLogging)
          + "\nignoreReboot=" + std::to_string(s.ignoreReboot) + "\nextractionDir=" + s.extractionDir
          + "\nmsiLogFile=" + s.msiLogFile + "\nlogFile=" + s.logFile + "\nmsiParameters=" + s.msiParameters
-         + "\n";
+         + "\nhiddenProperties=" + s.hiddenProperties + "\npassive=" + std::to_string(s.passive) + "\n";
 }
 
 // What a command line without options gives.
@@ -382,6 +521,8 @@ void SetReinstall(RunSettings *p)
     SetString(p->msiParameters, sizeof(p->msiParameters), "REINSTALLMODE=vomus REINSTALL=ALL");
 }
 void SetIgnoreReboot(RunSettings *p) { p->ignoreReboot = true; }
+void SetPassive(RunSettings *p) { p->passive = true; }
+void SetHidden(RunSettings *p) { SetString(p->hiddenProperties, sizeof(p->hiddenProperties), "PASSWORD"); }
 void SetVerbose(RunSettings *p) { p->verbosity = 1; }
 
 const char kVersionText[] = "Version: 7.1.4r1234";
@@ -441,7 +582,108 @@ INSTANTIATE_TEST_SUITE_P(
         // The forms other installers use.
         FormCase{ { "/quiet" }, SetSilent }, FormCase{ { "/q" }, SetSilent }, FormCase{ { "/S" }, SetSilent },
         FormCase{ { "--quiet" }, SetSilent }, FormCase{ { "--log-file", "run.log" }, SetRunLogFile },
-        FormCase{ { "/log-file", "run.log" }, SetRunLogFile }));
+        FormCase{ { "/log-file", "run.log" }, SetRunLogFile },
+        // Properties whose values stay out of the installer's own log.
+        FormCase{ { "--hide-prop", "PASSWORD" }, SetHidden }, FormCase{ { "/hide-prop", "PASSWORD" }, SetHidden },
+        FormCase{ { "--hide-prop=PASSWORD" }, SetHidden },
+        // The switches administrators bring from the Windows Installer; the
+        // added slash forms in any case.
+        FormCase{ { "/qn" }, SetSilent }, FormCase{ { "/QN" }, SetSilent }, FormCase{ { "/QUIET" }, SetSilent },
+        FormCase{ { "/Quiet" }, SetSilent }, FormCase{ { "/Q" }, SetSilent }, FormCase{ { "/s" }, SetSilent },
+        FormCase{ { "--passive" }, SetPassive }, FormCase{ { "/passive" }, SetPassive },
+        FormCase{ { "/Passive" }, SetPassive }, FormCase{ { "/norestart" }, nullptr },
+        FormCase{ { "/NoRestart" }, nullptr }, FormCase{ { "/log", "run.log" }, SetRunLogFile },
+        FormCase{ { "/LOG", "run.log" }, SetRunLogFile }, FormCase{ { "/log:run.log" }, SetRunLogFile },
+        FormCase{ { "/LOG-FILE", "run.log" }, SetRunLogFile }, FormCase{ { "/l*v", "the.log" }, SetLogFile },
+        FormCase{ { "/L*V", "the.log" }, SetLogFile }, FormCase{ { "/Hide-Prop", "PASSWORD" }, SetHidden }));
+
+// The specified forms keep their exact case; only the added ones take any.
+TEST(CommandLine, SpecifiedFormsKeepTheirCase)
+{
+    for (const char *psz : { "--Silent", "-SILENT", "/Silent", "/EXTRACT", "--Passive", "--QUIET", "--Help", "/HELP",
+                             "/Version" })
+    {
+        Parsed p = Parse({ psz });
+        EXPECT_EQ(p.rcExit, 2) << psz;
+    }
+}
+
+// A refused bare argument: the error, then what it could have meant.
+struct HintCase
+{
+    std::vector<std::string> args;
+    bool fConsole;
+    std::string hint;
+};
+
+void PrintTo(HintCase const &c, std::ostream *os)
+{
+    for (auto const &a : c.args)
+        *os << a << ' ';
+}
+
+class RefusedArgument : public testing::TestWithParam<HintCase> {};
+
+TEST_P(RefusedArgument, NamesItAndSuggests)
+{
+    HintCase const &c = GetParam();
+    Parsed p = Parse(c.args);
+    EXPECT_EQ(p.rcExit, 2);
+    if (c.fConsole)
+    {
+        ASSERT_EQ(p.shown.size(), 2u);
+        EXPECT_EQ(p.shown[0].kind, "report");
+        EXPECT_EQ(p.shown[1].kind, "syntax");
+        EXPECT_TRUE(p.shown[1].silent);
+        EXPECT_EQ(p.shown[1].text, c.hint);
+        return;
+    }
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_FALSE(p.shown[0].silent);
+    EXPECT_EQ(p.shown[0].text, "Parameter parsing error: INF_GETOPT_NOT_OPTION" + kRefer + "\n\n" + c.hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedArgument,
+    testing::Values(
+        HintCase{ { "/SILENT" }, false, "'/SILENT' is not an option; for a silent run use --silent or /quiet" },
+        HintCase{ { "/qb" }, false, "'/qb' is not an option; for a silent run use --silent or /quiet" },
+        HintCase{ { "/extrct" }, false, "'/extrct' is not an option; the nearest one is /extract" },
+        HintCase{ { "/Reinstal" }, false, "'/Reinstal' is not an option; the nearest one is /reinstall" },
+        HintCase{ { "/uninstall-everything" }, false, "'/uninstall-everything' is not an option; -? lists the options" },
+        HintCase{ { "INSTALLDIR=C:\\x" }, false,
+                  "'INSTALLDIR=C:\\x' is not an option; MSI parameters go after --msiparams" },
+        // A silent switch with a value was meant for the run: on the
+        // console, and never taken as MSI text.
+        HintCase{ { "/quiet=1" }, true, "'/quiet=1' is not an option; for a silent run use --silent or /quiet" },
+        HintCase{ { "/S:yes" }, true, "'/S:yes' is not an option; for a silent run use --silent or /quiet" },
+        HintCase{ { "--msiparams", "A=1", "/quiet=1" }, true,
+                  "'/quiet=1' is not an option; for a silent run use --silent or /quiet" },
+        HintCase{ { "/passive=1" }, true, "'/passive=1' is not an option; the nearest one is /passive" },
+        HintCase{ { "--silent", "/SILENT" }, true,
+                  "'/SILENT' is not an option; for a silent run use --silent or /quiet" }));
+
+// Passive mode counts as silent for where syntax errors go, and for help.
+TEST(CommandLine, PassiveShowsNoBoxForSyntaxErrors)
+{
+    for (const char *psz : { "--passive", "/passive", "/PASSIVE" })
+    {
+        Parsed p = Parse({ "--slient", psz });
+        EXPECT_EQ(p.rcExit, 2) << psz;
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_EQ(p.shown[0].kind, "report") << psz;
+        p = Parse({ psz, "--help" });
+        ASSERT_EQ(p.shown.size(), 1u) << psz;
+        EXPECT_TRUE(p.shown[0].silent) << psz;
+        p = Parse({ psz });
+        EXPECT_FALSE(p.settings.silent) << psz << " is not silent";
+        EXPECT_TRUE(p.settings.passive) << psz;
+    }
+    Parsed p = Parse({ "--path", "/passive" });
+    EXPECT_EQ(p.rcExit, 2);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "The value of --path is '/passive', a passive switch: give the option its value first");
+}
 
 // The MSI parameter text holds 4095 bytes and its terminator: whatever
 // fills it exactly is taken whole, one byte more is refused.

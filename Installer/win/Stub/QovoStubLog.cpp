@@ -2,12 +2,19 @@
 #include "QovoStub.h"
 #include "QovoStubLogLine.h"
 #include "QovoStubMessages.h"
+#include "QovoStubSecrets.h"
 
 #include <pryx/err.h>
 #include <pryx/strformat.h>
 #include <pryx/string.h>
 
 #include <pryx/win.h>
+
+void InitRunLog(RunLog *pLog)
+{
+    InitWrittenFile(&pLog->file);
+    pLog->pSecrets = nullptr;
+}
 
 int OpenRunLog(RunLog *pLog, const char *pszFile)
 {
@@ -24,6 +31,14 @@ void WriteRunLogV(RunLog *pLog, const char *pszFormat, va_list va)
     char *pszText = nullptr;
     if (RTStrPrintfAllocV(&pszText, pszFormat, va, QOVO_TAG) < 0)
         return;
+    char *pszMasked = nullptr;
+    if (pLog->pSecrets && MaskSecrets(pLog->pSecrets, pszText, &pszMasked) >= 0)
+    {
+        RTStrRelease(pszText);
+        pszText = pszMasked;
+    }
+    else if (pLog->pSecrets)
+        return RTStrRelease(pszText);   // no line rather than one that shows a secret
     char *pszLine = nullptr;
     ptrdiff_t const cch = FormatLogLine(&pszLine, &Time, pszText);
     RTStrRelease(pszText);

@@ -9,10 +9,16 @@
 
 #include <stdarg.h>
 
+struct SecretList;
+
 struct RunLog
 {
-    WrittenFile file;   // closed (hFile NIL_RTFILE) while no log is open
+    WrittenFile file;             // closed (hFile NIL_RTFILE) while no log is open
+    SecretList const *pSecrets;   // values masked in every line; null: none (not owned)
 };
+
+// Makes *pLog a closed log without secrets.
+void InitRunLog(RunLog *pLog);
 
 // Opens pszFile (UTF-8, absolute) for appending into *pLog, created when new,
 // else proved and held as OpenWrittenFile says: the run writes it through
@@ -20,8 +26,9 @@ struct RunLog
 // closed).
 int OpenRunLog(RunLog *pLog, const char *pszFile);
 
-// One line with the formatted text. Does nothing when pLog is null or
-// closed; a write that fails is not reported (the log never fails a run).
+// One line with the formatted text, the log's secrets masked in it. Does
+// nothing when pLog is null or closed; a write that fails is not reported
+// (the log never fails a run).
 void WriteRunLog(RunLog *pLog, const char *pszFormat, ...);
 void WriteRunLogV(RunLog *pLog, const char *pszFormat, va_list va);
 

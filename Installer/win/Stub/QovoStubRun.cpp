@@ -13,6 +13,7 @@
 #include "QovoStubPathNames.h"
 #include "QovoStubRunRules.h"
 #include "QovoStubRunState.h"
+#include "QovoStubSecrets.h"
 #include "QovoStubSplash.h"
 
 #include <pryx/dir.h>
@@ -517,7 +518,10 @@ void LogMode(RunSettings const *pSettings, RunLog *pLog)
 void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
 {
     RunLog Log;
-    InitWrittenFile(&Log.file);
+    InitRunLog(&Log);
+    SecretList Secrets;
+    CollectSecrets(&Secrets, pSettings->msiParameters, pSettings->hiddenProperties, g_apszHiddenProperties);
+    Log.pSecrets = &Secrets;
     if (!pSettings->logFile[0] || OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return;
     WriteLogHead(&Log);
@@ -529,7 +533,10 @@ void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
 int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
 {
     RunLog Log;
-    InitWrittenFile(&Log.file);
+    InitRunLog(&Log);
+    SecretList Secrets;
+    CollectSecrets(&Secrets, pSettings->msiParameters, pSettings->hiddenProperties, g_apszHiddenProperties);
+    Log.pSecrets = &Secrets;
     if (pSettings->logFile[0] && OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     BindMessageLog(&Log);
