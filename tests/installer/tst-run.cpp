@@ -6,6 +6,7 @@
 #include "QovoStubCleanup.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubExtract.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 #include "QovoStubPackages.h"
 #include "tst-errcapture.h"
@@ -93,8 +94,10 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-int TestInstall(const char *pszPackagePath, const char *, const char *pszLogFile, bool, RunLog *)
+int TestInstall(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool, RunLog *pLog)
 {
+    // What the product's Windows Installer call writes into the run's log.
+    WriteRunLog(pLog, "Windows Installer: %s, parameters '%s'", pszPackagePath, pszParameters);
     std::string path = pszPackagePath;
     size_t const slash = path.find_last_of('\\');
     g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)), pszLogFile ? pszLogFile : "" });
@@ -175,6 +178,8 @@ protected:
         settings.enableLogging = fLogging;
         RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), extractDir.c_str());
         RTStrCopySized(settings.logFile, sizeof(settings.logFile), ownLog.c_str());
+        RTStrCopySized(settings.msiParameters, sizeof(settings.msiParameters), msiParameters.c_str());
+        RTStrCopySized(settings.hiddenProperties, sizeof(settings.hiddenProperties), hiddenProperties.c_str());
         return RunInstaller(&settings, &g_TestEnvironment);
     }
     std::string ErrText() { return err.Text(); }
@@ -183,6 +188,8 @@ protected:
     std::string extractDir;   // the run's --path
     std::string ownLog;       // the run's --log-file, empty for none
     bool fLogging = false;    // --logging
+    std::string msiParameters;      // what --msi-prop and the like made
+    std::string hiddenProperties;   // --hide-prop names
     char szCwd[MAX_PATH] = {};
     ErrCapture err;
 };
@@ -541,6 +548,23 @@ TEST_F(Run, LoggingLogAndOwnLogNameTheFinalPath)
     RemoveTree(real);
     DeleteFileA(ownLog.c_str());
     UnlinkBehindTheRunsBack(link);
+}
+
+// The value of a property the command line hides never reaches the own
+// log, neither in the parameter text of the Windows Installer's call nor in
+// a message.
+TEST_F(Run, HiddenPropertyValueStaysOutOfTheOwnLog)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" } });
+    ownLog = base + "\\own.log";
+    msiParameters = "USER=bob PASSWORD=\"sw0rd fish\"";
+    hiddenProperties = "PASSWORD";
+    g_installResults = { 1603 };
+    EXPECT_EQ(RunOnce(), 1603) << ErrText();
+    std::string const log = ReadAll(ownLog);
+    EXPECT_EQ(log.find("sw0rd"), std::string::npos) << log;
+    EXPECT_NE(log.find("USER=bob"), std::string::npos) << log;
+    DeleteFileA(ownLog.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunReplaced, testing::Values(false, true),
