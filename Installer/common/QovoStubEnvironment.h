@@ -9,6 +9,15 @@
 
 struct RunLog;
 
+// How much of the Windows Installer's interface a call shows: its wizard,
+// its progress only (no question, no Cancel), or nothing.
+enum class InstallerUi : uint8_t
+{
+    Full,
+    Progress,
+    None,
+};
+
 struct RunEnvironment
 {
     // The RT_RCDATA resource pszName: *ppvData points at its bytes, valid
@@ -19,7 +28,7 @@ struct RunEnvironment
     uint32_t (*pfnHostArchitecture)();
     // One Windows Installer call: contract of InstallMsiPackage (QovoStubMsi.h).
     int (*pfnInstallMsi)(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile,
-                         bool fSilent, RunLog *pLog);
+                         InstallerUi enmUi, RunLog *pLog);
 };
 
 // The executable's resources, GetHostArchitecture and InstallMsiPackage.

@@ -20,6 +20,11 @@ void BindMessageMode(const bool *pfSilent);
 struct RunLog;
 void BindMessageLog(RunLog *pLog);
 
+// Whether a window of the run could be seen: false on a window station that
+// is not visible (a service's, a deployment agent's), where a box or the
+// Windows Installer's wizard would wait for ever.
+bool WindowsCanBeSeen();
+
 // An error box (or, when silent or no box can be seen, an error message on
 // standard error).
 // A format that yields no text shows nothing. Always returns EXIT_FAILURE.

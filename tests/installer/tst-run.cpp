@@ -94,7 +94,7 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-int TestInstall(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool, RunLog *pLog)
+int TestInstall(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi, RunLog *pLog)
 {
     // What the product's Windows Installer call writes into the run's log.
     WriteRunLog(pLog, "Windows Installer: %s, parameters '%s'", pszPackagePath, pszParameters);

@@ -83,6 +83,11 @@ int PrintErrorV(const char *pszFormat, va_list va)
 
 } // namespace
 
+bool WindowsCanBeSeen()
+{
+    return OnVisibleWindowStation();
+}
+
 void BindMessageMode(const bool *pfSilent)
 {
     g_pfSilent = pfSilent;

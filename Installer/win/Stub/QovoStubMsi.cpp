@@ -153,12 +153,30 @@ int MakeMsiTempVariablesAbsolute()
     return RTEXITCODE_SUCCESS;
 }
 
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent,
+namespace {
+
+INSTALLUILEVEL UiLevelOf(InstallerUi enmUi)
+{
+    switch (enmUi)
+    {
+        case InstallerUi::Full: return INSTALLUILEVEL_FULL;
+        case InstallerUi::Progress:
+            return (INSTALLUILEVEL)(INSTALLUILEVEL_BASIC | INSTALLUILEVEL_PROGRESSONLY | INSTALLUILEVEL_HIDECANCEL);
+        case InstallerUi::None: break;
+    }
+    return INSTALLUILEVEL_NONE;
+}
+
+} // namespace
+
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi enmUi,
                       RunLog *pLog)
 {
+    // Where the Windows Installer asks nothing, our own lines go to the console.
+    bool const fSilent = enmUi != InstallerUi::Full;
     if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
-    if (!MsiSetInternalUI(fSilent ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_FULL, nullptr))
+    if (!MsiSetInternalUI(UiLevelOf(enmUi), nullptr))
         return ShowError("Internal error: MsiSetInternalUI failed.");
 
     if (pszLogFile)

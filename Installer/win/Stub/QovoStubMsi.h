@@ -1,15 +1,18 @@
 #pragma once
 
+#include "QovoStubEnvironment.h"
+
 struct RunLog;
 
 // Installs the package at pszPackagePath (UTF-8) with the MSI command-line
 // text pszParameters (may be empty) and, when pszLogFile is not null, a
-// verbose log there. Full UI, or none when fSilent. The call, its result
+// verbose log there, showing the Windows Installer's interface as enmUi
+// says. The call, its result
 // with the system's text for it and the time it took go into pLog (may be
 // null). Returns 0, 3010 when a reboot is needed, or 1 (after a message,
 // unless the user cancelled; then, in silent mode, an "error: " line names
 // the package, the Windows Installer's result and where its log is).
-int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, bool fSilent,
+int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi enmUi,
                       RunLog *pLog);
 
 // The longest package path, in UTF-16 units, that the Windows Installer

@@ -134,7 +134,7 @@ int HandleMsi(RunState *pState, PackageRecord const *pPkg)
     RunSettings const *pSettings = pState->pSettings;
     WrittenFile const *pLogFile = &pState->msiLog;
     return pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
-                                       pLogFile->hFile != NIL_RTFILE ? pLogFile->szPath : nullptr, pSettings->silent,
+                                       pLogFile->hFile != NIL_RTFILE ? pLogFile->szPath : nullptr, pState->enmUi,
                                        pState->pLog);
 }
 
@@ -310,7 +310,8 @@ int ExtractAndInstall(RunState *pState)
             return RTEXITCODE_SUCCESS;
         }
         rc = CopyCustomDir(&pState->cleanup, pSettings->extractionDir, pState->pLog);
-        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && pSettings->silent)
+        bool const fUnattended = pSettings->silent || pSettings->passive;
+        if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && fUnattended)
         {
             rc = InstallCertificates();
             WriteRunLog(pState->pLog, "certificate: %s", rc == RTEXITCODE_SUCCESS
@@ -319,7 +320,7 @@ int ExtractAndInstall(RunState *pState)
         }
         else if (rc == RTEXITCODE_SUCCESS)
             WriteRunLog(pState->pLog, "certificate: not added (%s)",
-                        pSettings->silent ? "--no-silent-cert" : "not a silent run");
+                        fUnattended ? "--no-silent-cert" : "not a silent or passive run");
         if (rc == RTEXITCODE_SUCCESS)
             rc = InstallPackages(pState);
     }
@@ -453,6 +454,26 @@ RunResult RunWithGuard(RunState *pState)
     return RunClose(ExtractAndInstall(pState));
 }
 
+// How much of a window the run shows: the Windows Installer's wizard and the
+// splash for an interactive run, its progress and the splash for a passive
+// one, nothing for a silent one, nor where no window can be seen (there the
+// run says so, and keeps the certificate rule of its mode).
+InstallerUi DecideInstallerUi(RunSettings const *pSettings, RunLog *pLog)
+{
+    if (pSettings->silent)
+        return InstallerUi::None;
+    if (!WindowsCanBeSeen())
+    {
+        static constexpr char s_szNoWindows[] =
+            "No window can be seen on this window station: the run goes on without any (no splash, the Windows "
+            "Installer without its interface).";
+        WriteRunLog(pLog, "info: %s", s_szNoWindows);
+        RTStreamPrintf(RTStdErrStream, "%s\n", s_szNoWindows);
+        return InstallerUi::None;
+    }
+    return pSettings->passive ? InstallerUi::Progress : InstallerUi::Full;
+}
+
 // The run from the single-instance mutex on, writing to pLog. Returns the
 // exit code.
 int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLog)
@@ -472,7 +493,8 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
     State.pLog = pLog;
     InitCleanupList(&State.cleanup);
     InitWrittenFile(&State.msiLog);
-    State.pSplash = pSettings->silent ? nullptr : StartSplash();
+    State.enmUi = DecideInstallerUi(pSettings, pLog);
+    State.pSplash = State.enmUi == InstallerUi::None ? nullptr : StartSplash();
 
     RunResult const Result = RunWithGuard(&State);
     CloseWrittenFile(&State.msiLog);
@@ -509,7 +531,7 @@ void WriteLogHead(RunLog *pLog)
 // How the run goes, for the log: silent or interactive, install or extract.
 void LogMode(RunSettings const *pSettings, RunLog *pLog)
 {
-    WriteRunLog(pLog, "mode: %s %s", pSettings->silent ? "silent" : "interactive",
+    WriteRunLog(pLog, "mode: %s %s", pSettings->silent ? "silent" : pSettings->passive ? "passive" : "interactive",
                 pSettings->extractOnly ? "extraction only" : "install");
 }
 
@@ -540,10 +562,14 @@ int RunInstaller(RunSettings *pSettings, RunEnvironment const *pEnv)
     if (pSettings->logFile[0] && OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return RTEXITCODE_FAILURE;
     BindMessageLog(&Log);
+    // A passive run shows no box of ours: its messages go to the console too.
+    bool const fConsoleMessages = pSettings->silent || pSettings->passive;
+    BindMessageMode(&fConsoleMessages);
     WriteLogHead(&Log);
     LogMode(pSettings, &Log);
     int const rcExit = RunWithMutex(pSettings, pEnv, &Log);
     WriteRunLog(&Log, "exit code: %d", rcExit);
+    BindMessageMode(&pSettings->silent);
     BindMessageLog(nullptr);
     CloseRunLog(&Log);
     return rcExit;

@@ -4,6 +4,7 @@
 
 #include "QovoStub.h"
 #include "QovoStubCleanup.h"
+#include "QovoStubEnvironment.h"
 #include "QovoStubPackages.h"
 #include "QovoStubWrittenFile.h"
 
@@ -23,4 +24,5 @@ struct RunState
     bool fOwnConsole;               // --verbose opened a console of its own
     RunLog *pLog;                   // the installer's own log (--log-file); closed when none was asked for
     WrittenFile msiLog;             // the Windows Installer log, held from its proof on; closed when none
+    InstallerUi enmUi;              // the Windows Installer's interface, decided once with the splash
 };

@@ -20,7 +20,10 @@ uint64_t OpenFlags(WrittenFileUse enmUse)
     // deleted while it is held.
     if (enmUse == WrittenFileUse::OwnLog)
         return RTFOPEN_WRITE | RTFOPEN_APPEND | RTFOPEN_DENY_WRITE;
-    return RTFOPEN_READ | RTFOPEN_DENY_NONE;
+    // Write access, never used, so that an opener that shares writing only
+    // (Wine's Windows Installer) is not kept out, as one that asks for read
+    // sharing would be.
+    return RTFOPEN_WRITE | RTFOPEN_DENY_NONE;
 }
 
 char FoldAscii(char ch)

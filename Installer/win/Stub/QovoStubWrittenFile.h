@@ -16,8 +16,9 @@ struct WrittenFile
 };
 
 // How the held file is shared: the run's own log is written through the held
-// handle only (others may read it); a Windows Installer log is held for
-// reading while the Windows Installer opens it by name and writes it.
+// handle only (others may read it); a Windows Installer log is held, shared
+// for reading and writing, while the Windows Installer opens it by name and
+// writes it.
 enum class WrittenFileUse : uint8_t
 {
     OwnLog,
