@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """qovo-mkstub of an installed SDK hands every identity value to the stub as
 it was given: a trailing backslash, a value that spells an argument keyword
-of qovo_add_stub(), quotes; the stub's version block shows each one unchanged.
-   check-mkstub-values.py <win build> <work dir> <msi> <der certificate>"""
+of qovo_add_stub(), quotes; the stub's version block, and the description of
+its signature, show each one unchanged.
+   check-mkstub-values.py <win build> <work dir> <msi> <der certificate> <pem key> <pem certificate>"""
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -21,6 +23,10 @@ CASES = [
      {"ProductName": "Acme", "CompanyName": "Acme\\\\\\\\"}),
     ("quotes and backslashes inside", ["--copyright", '(C) "Acme" \\ Ltd', "--description", '\\"Setup\\"'],
      {"LegalCopyright": '(C) "Acme" \\ Ltd', "FileDescription": '\\"Setup\\"', "ProductName": "Qovolane"}),
+    # The signature takes its description from the settings file of the build.
+    ("signed, with a title ending in a backslash", ["--title", "Acme Setup\\", "--sign-key", "{key}",
+                                                    "--sign-cert", "{pem}"],
+     {"FileDescription": "Acme Setup\\", "signature": "Acme Setup\\"}),
 ]
 
 
@@ -44,7 +50,7 @@ def version_strings(path):
 
 
 def main():
-    build, work, msi, cert = sys.argv[1:]
+    build, work, msi, cert, key, pem = sys.argv[1:]
     shutil.rmtree(work, ignore_errors=True)
     prefix = os.path.join(work, "prefix")
     r = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True)
@@ -54,12 +60,17 @@ def main():
     failures = []
     for i, (what, options, expected) in enumerate(CASES):
         out = os.path.join(work, f"Setup{i}.exe")
+        options = [o.format(key=key, pem=pem) for o in options]
         r = subprocess.run([os.path.join(prefix, "bin", "qovo-mkstub"), "-o", out, "--package", f"amd64={msi}",
                             "--cert", cert, *options], capture_output=True, text=True)
         if r.returncode != 0:
             failures.append(f"{what}: qovo-mkstub gave {r.returncode}: {r.stdout}{r.stderr}")
             continue
         found = version_strings(out)
+        if "signature" in expected:
+            r = subprocess.run(["osslsigncode", "verify", "-in", out, "-CAfile", pem], capture_output=True, text=True)
+            m = re.search(r"^\tText description: (.*)$", r.stdout, re.M)
+            found["signature"] = m.group(1) if r.returncode == 0 and m else None
         wrong = {k: found.get(k) for k, v in expected.items() if found.get(k) != v}
         if wrong:
             failures.append(f"{what}: the version block holds {wrong}, not {expected}")
