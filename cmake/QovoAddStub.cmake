@@ -5,7 +5,7 @@
 #   qovo_add_stub(<name> PACKAGES ARCH=FILE... [SPLASH f] [ICON f] [CERT f]
 #                 [VERSION a.b.c.d] [SIGN_KEY f SIGN_CERT f [SIGN_TIME t]]
 #                 [PRODUCT_NAME t] [TITLE t] [COMPANY t] [COPYRIGHT t] [DESCRIPTION t]
-#                 [ORIGINAL_FILENAME f] [MUTEX_NAME t]
+#                 [ORIGINAL_FILENAME f] [MUTEX_NAME t] [IDENTITY_FILE f]
 #                 [UNSIGNED_COPY f] [OUTPUT f] [SUMMARY f] [MKSTUBRES_ARGS ...])
 #
 # ARCH is any, x86, amd64 or arm64 (x64 and x86_64 also mean amd64); packages
@@ -29,7 +29,17 @@
 # product Qovolane, else QovoStubInstaller-<product>): give several products
 # the same one to keep their setups from running at the same time. The
 # --logging log is QovoInstallLog.txt for Qovolane, else
-# <product without spaces>InstallLog.txt.
+# <product without spaces>InstallLog.txt. IDENTITY_FILE gives these fields
+# instead as a file of FIELD=value lines (FIELD one of the names above, a
+# field left out or empty takes its default): a value there reaches the stub
+# as it is, also one that spells a keyword of this function or ends in a
+# backslash, which an argument cannot carry.
+#
+# Each argument is taken as it was given. A keyword left without a value is
+# refused, since a value that spells a keyword (OUTPUT, PACKAGES, ...) is read
+# as that keyword: an empty value is given as "". A ';', '[' or ']' in a
+# value is refused, as CMake would read it as list syntax on the way to the
+# build.
 #
 # OUTPUT is where the executable
 # goes (default <name>.exe in the build's stub directory). SUMMARY is where
@@ -82,17 +92,37 @@ function(_qovo_stub_sign target shown gen key cert time unsigned_copy descriptio
     COMMENT "Signing ${shown}" VERBATIM)
 endfunction()
 
+# Appends VALUE to the list in VAR as one element, with any ';' in it escaped,
+# so that a command given the list gets VALUE as it is.
+function(_qovo_append_whole var value)
+  string(REPLACE ";" "\\;" value "${value}")
+  list(APPEND ${var} "${value}")
+  set(${var} "${${var}}" PARENT_SCOPE)
+endfunction()
+
 function(qovo_add_stub name)
   set(identity_fields PRODUCT_NAME TITLE COMPANY COPYRIGHT DESCRIPTION ORIGINAL_FILENAME MUTEX_NAME)
-  cmake_parse_arguments(S "" "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;SUMMARY;${identity_fields}"
-                        "PACKAGES;MKSTUBRES_ARGS" ${ARGN})
+  # Each value as it was given (a ';' in one stays in it), never re-split.
+  cmake_parse_arguments(PARSE_ARGV 1 S ""
+    "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;SUMMARY;IDENTITY_FILE;${identity_fields}"
+    "PACKAGES;MKSTUBRES_ARGS")
   set(fn "qovo_add_stub(${name})")
   if(S_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${fn}: unknown arguments ${S_UNPARSED_ARGUMENTS}")
   endif()
+  foreach(keyword IN LISTS S_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${fn}: ${keyword} has no value (a value that spells a keyword of qovo_add_stub() "
+                        "counts as that keyword; an empty one is given as \"\")")
+  endforeach()
   if(NOT S_PACKAGES)
     message(FATAL_ERROR "${fn}: PACKAGES ARCH=FILE... is required")
   endif()
+  # The generator checks every other value; these are its own options.
+  foreach(arg IN LISTS S_MKSTUBRES_ARGS)
+    if(arg MATCHES "[][;]")
+      message(FATAL_ERROR "${fn}: MKSTUBRES_ARGS value '${arg}' holds a ';', '[' or ']', which the build cannot pass on")
+    endif()
+  endforeach()
   foreach(p OBJECTS MANIFEST LAYOUT SPLASH ICON CERT VERSION OUTPUT_DIR STRICT DEPENDS)
     get_target_property(ctx_${p} QovoStub::inputs QOVO_${p})
   endforeach()
@@ -116,17 +146,37 @@ function(qovo_add_stub name)
 
   # The identity reaches the generator as data, one FIELD=value a line; a
   # line break in a value would start another line, so it is refused here.
-  if(NOT S_ORIGINAL_FILENAME)
-    get_filename_component(S_ORIGINAL_FILENAME "${S_OUTPUT}" NAME)
-  endif()
+  # An IDENTITY_FILE is passed on as it is; the generator reads it.
+  get_filename_component(output_name "${S_OUTPUT}" NAME)
   set(identity "${gen}/identity.txt")
   set(lines)
-  foreach(field IN LISTS identity_fields)
-    if(S_${field} MATCHES "[\r\n]")
-      message(FATAL_ERROR "${fn}: ${field} holds a line break")
+  if(NOT "${S_IDENTITY_FILE}" STREQUAL "")
+    foreach(field IN LISTS identity_fields)
+      if(NOT "${S_${field}}" STREQUAL "")
+        message(FATAL_ERROR "${fn}: ${field} and IDENTITY_FILE do not go together")
+      endif()
+    endforeach()
+    if(NOT EXISTS "${S_IDENTITY_FILE}" OR IS_DIRECTORY "${S_IDENTITY_FILE}")
+      message(FATAL_ERROR "${fn}: identity file '${S_IDENTITY_FILE}' does not exist")
     endif()
-    string(APPEND lines "${field}=${S_${field}}\n")
-  endforeach()
+    file(READ "${S_IDENTITY_FILE}" lines)
+    if(NOT lines MATCHES "(^|\n)$")
+      string(APPEND lines "\n")
+    endif()
+    if(NOT lines MATCHES "(^|\n)ORIGINAL_FILENAME=[^\n]")
+      string(APPEND lines "ORIGINAL_FILENAME=${output_name}\n")
+    endif()
+  else()
+    if("${S_ORIGINAL_FILENAME}" STREQUAL "")
+      set(S_ORIGINAL_FILENAME "${output_name}")
+    endif()
+    foreach(field IN LISTS identity_fields)
+      if(S_${field} MATCHES "[\r\n]")
+        message(FATAL_ERROR "${fn}: ${field} holds a line break")
+      endif()
+      string(APPEND lines "${field}=${S_${field}}\n")
+    endforeach()
+  endif()
   file(WRITE "${identity}.new" "${lines}")
   file(COPY_FILE "${identity}.new" "${identity}" ONLY_IF_DIFFERENT)
   file(REMOVE "${identity}.new")
@@ -144,18 +194,21 @@ function(qovo_add_stub name)
       COMMENT "Making a throwaway publisher certificate for ${name}" VERBATIM)
   endif()
 
+  # Lists of values keep each value whole, for the generator to judge.
   set(pkg_args)
   set(pkg_files)
   foreach(p IN LISTS S_PACKAGES)
-    list(APPEND pkg_args --package "${p}")
+    _qovo_append_whole(pkg_args --package)
+    _qovo_append_whole(pkg_args "${p}")
     string(REGEX REPLACE "^[^=]*=" "" f "${p}")
-    list(APPEND pkg_files "${f}")
+    _qovo_append_whole(pkg_files "${f}")
   endforeach()
   # A file in the build tree that is not there yet is one the build makes.
   foreach(f IN LISTS pkg_files ITEMS "${S_SPLASH}" "${S_ICON}" "${S_CERT}" "${S_SIGN_KEY}" "${S_SIGN_CERT}")
     cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${f}" NORMALIZE in_build)
     if(f AND in_build AND NOT EXISTS "${f}")
-      list(APPEND later --generated "${f}")
+      _qovo_append_whole(later --generated)
+      _qovo_append_whole(later "${f}")
     endif()
   endforeach()
   set(strict)
@@ -169,7 +222,8 @@ function(qovo_add_stub name)
   execute_process(COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"
                           --icon "${S_ICON}" --cert "${S_CERT}" --version "${S_VERSION}" --manifest "${ctx_MANIFEST}"
                           --sign-key "${S_SIGN_KEY}" --sign-cert "${S_SIGN_CERT}" --sign-time "${S_SIGN_TIME}"
-                          --identity "${identity}" --print-identity ${later} ${S_MKSTUBRES_ARGS}
+                          --identity "${identity}" --print-identity ${later} --check-path "${S_OUTPUT}"
+                          --check-path "${S_UNSIGNED_COPY}" --check-path "${S_IDENTITY_FILE}" ${S_MKSTUBRES_ARGS}
                   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE resolved)
   if(NOT rc EQUAL 0)
     string(REGEX REPLACE "^mkstubres: " "" err "${err}")
@@ -187,6 +241,9 @@ function(qovo_add_stub name)
     message(FATAL_ERROR "${fn}: the resource generator did not tell the title")
   endif()
   set(title "${CMAKE_MATCH_2}")
+  if(NOT "${S_IDENTITY_FILE}" STREQUAL "")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${S_IDENTITY_FILE}")
+  endif()
 
   add_custom_command(OUTPUT "${gen}/QovoStubResources.rc" "${gen}/QovoStubBuildData.cpp"
     COMMAND "${Python3_EXECUTABLE}" "${mkstubres}" ${strict} ${pkg_args} --splash "${S_SPLASH}"

@@ -104,9 +104,13 @@ def has_control(text):
 
 
 def check_path_text(path):
-    """Refuses a path that holds a control character: no build step could pass it on as it is."""
+    """Refuses a path that no build step could pass on as it is: one with a
+    control character, or with a ';', '[' or ']', which CMake reads as list
+    syntax."""
     if has_control(path):
         fail(f"path '{shown(path)}' holds a control character")
+    if any(c in path for c in ";[]"):
+        fail(f"path '{path}' holds a ';', '[' or ']', which the build cannot pass on")
 
 
 def check_file_name(name, what="package file name", limit=FILE_NAME_FIELD - 1):
@@ -581,11 +585,12 @@ def check_identity_text(key, value):
         fail(f"{what} is empty")
     if value != value.strip(" "):
         fail(f"{what} '{value}' starts or ends with a space")
-    if len(value) > limit:
-        fail(f"{what} '{value}' is longer than {limit} characters")
-    # CMake takes these as list separators and brackets on the way to the build.
+    # CMake takes these as list separators and brackets on the way to the
+    # build, where a long value may have been split into short ones.
     if any(c in value for c in ";[]"):
         fail(f"{what} '{value}' holds a ';', '[' or ']', which the build cannot pass on")
+    if len(value) > limit:
+        fail(f"{what} '{value}' is longer than {limit} characters")
 
 
 def derived_name(product, forbidden):
@@ -708,6 +713,8 @@ def generate():
     ap.add_argument("--sign-key", help="checked only: the PEM key the stub will be signed with")
     ap.add_argument("--sign-cert", help="checked only: the PEM certificate that goes with --sign-key")
     ap.add_argument("--sign-time", help="checked only: the signing time, a Unix time")
+    ap.add_argument("--check-path", action="append", default=[], metavar="FILE",
+                    help="checked only: another path that the build takes, which must pass on as it is (repeat)")
     # Knobs for test fixtures that must carry a broken container.
     ap.add_argument("--test-manifest-count", type=int, help=argparse.SUPPRESS)
     ap.add_argument("--test-allow-empty", action="store_true", help=argparse.SUPPRESS)
@@ -720,6 +727,8 @@ def generate():
         args.package, args.splash, args.icon, args.cert, args.version, args.manifest,
         args.strict, args.test_allow_empty, args.generated, shutil.which("openssl"))
     check_signing(args.sign_key, args.sign_cert, args.sign_time, args.generated)
+    for path in args.check_path:
+        check_path_text(path)
     if args.identity:
         check_path_text(args.identity)
     ident = check_identity(read_identity(args.identity) if args.identity else {})

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """qovo-mkstub refuses every bad input with one line on standard error and
 exit code 2, before it builds anything, and writes nothing; no input it is
-given runs as code in the build it starts; --help names every option with
-its default and --version prints the tool's own version.
+given runs as code in the build it starts; the resource generator settles
+the identity's defaults and keeps the names it is given; --help names every
+option with its default and --version prints the tool's own version.
    check-mkstub-inputs.py <qovo-mkstub>"""
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -13,27 +15,30 @@ import tempfile
 import zlib
 
 
-def png(width, height, colour_type):
+def png(width, height, colour_type, depth=8):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     channels = {2: 3, 6: 4}[colour_type]
-    rows = b"".join(b"\0" + b"\x80" * (width * channels) for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
+    rows = b"".join(b"\0" + b"\x80" * (width * channels * depth // 8) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def compound_file(clsid):
-    """The smallest compound file whose root storage has the class CLSID (bytes as stored)."""
-    head = bytearray(512)
+def compound_file(clsid, shift=9):
+    """The smallest compound file whose root storage has the class CLSID (bytes
+    as stored), with sectors of 1 << SHIFT bytes (version 3 has 512, version 4
+    4096, whose header sector is padded to that size)."""
+    sector = 1 << shift
+    head = bytearray(sector)
     head[:8] = bytes.fromhex("d0cf11e0a1b11ae1")
-    struct.pack_into("<HHH", head, 0x1A, 3, 0xFFFE, 9)
+    struct.pack_into("<HHH", head, 0x1A, 3 if shift == 9 else 4, 0xFFFE, shift)
     struct.pack_into("<I", head, 0x30, 0)
     root = bytearray(128)
     root[:20] = "Root Entry".encode("utf-16-le")
     struct.pack_into("<H", root, 0x40, 22)
     root[0x42] = 5
     root[0x50:0x60] = clsid
-    return bytes(head) + bytes(root) + bytes(512 - 128)
+    return bytes(head) + bytes(root) + bytes(sector - 128)
 
 
 # The classes of a Windows Installer package and of a patch, as stored.
@@ -71,12 +76,21 @@ def fixtures(d):
         "cert.pem": b"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",
         "cut.der": bytes.fromhex("30820100" "3003020101") + b"\0" * 12,
         "key.pem": b"-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n",
+        "sector4k.msi": compound_file(MSI_CLASS, shift=12),
+        "TEXT.MSI": b"a text file whose suffix is in capitals\n",
+        "X.CAB": b"not a cabinet, in capitals\n",
+        # One image that starts at byte 6, inside the directory that lists it.
+        "indir.ico": struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, 16, 6) + bytes(16),
+        "deep.png": png(800, 200, 6, depth=16),
+        "manifest.xml": b"<assembly/>\n",
     }
     for name in HOSTILE_NAMES:
         files[name] = msi
     subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                     "-nodes", "-keyout", os.path.join(d, "cert-key.pem"), "-subj", "/CN=Check", "-days", "1",
                     "-outform", "DER", "-out", os.path.join(d, "cert.der")], check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-inform", "DER", "-in", os.path.join(d, "cert.der"),
+                    "-out", os.path.join(d, "real.pem")], check=True, capture_output=True)
     for name, data in files.items():
         path = os.path.join(d, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -158,17 +172,65 @@ CASES = [(f"device name {n!r}", ["--package", f"any={n}"], "is a Windows device 
      "holds a backslash other than after Global or Local"),
     ("mutex name that is only a namespace", ["--package", "any=A.msi", "--mutex-name", "Global\\"],
      "has no name after its namespace"),
+    ("title with a closing bracket", ["--package", "any=A.msi", "--title", "Zentro beta]"], "holds a ';', '[' or ']'"),
+    # A refusal by the last check before the build shows that every input
+    # check before it let the case through.
+    ("compound file with 4096-byte sectors", ["--package", "any=sector4k.msi", "-o", "nodir/Setup.exe"],
+     "/nodir' does not exist"),
+    ("text file named .MSI", ["--package", "any=TEXT.MSI"], "is not a Windows Installer package (it is not a compound file)"),
+    ("text file named .CAB", ["--package", "any=A.msi", "--package", "any=X.CAB"], "is not a cabinet"),
+    ("icon image inside its own directory", ["--package", "any=A.msi", "--icon", "indir.ico"],
+     "image 1 lies outside the file"),
+    ("valid PEM certificate", ["--package", "any=A.msi", "--cert", "real.pem"], "'real.pem' is not a DER certificate"),
+    ("splash of 16 bits per channel", ["--package", "any=A.msi", "--splash", "deep.png"],
+     "not 8-bit RGBA (bit depth 16, colour type 6)"),
+    ("output named after a device", ["--package", "any=A.msi", "-o", "AUX.exe"], "'AUX.exe' is a Windows device name"),
 ]
+
+# What the resource generator makes of an identity: (what, the fields given,
+# fields of the identity it settles on). The stub takes these as they are.
+IDENTITIES = [
+    ("the project's own", {}, {"PRODUCT_NAME": "Qovolane", "TITLE": "Qovolane Installer",
+                               "MUTEX_NAME": "QovoStubInstaller", "LOG_NAME": "QovoInstallLog.txt"}),
+    ("product with blanks and reserved characters", {"PRODUCT_NAME": 'Acme Pro: A/B\\C*D?E"F<G>H|I'},
+     {"LOG_NAME": "AcmeProABCDEFGHIInstallLog.txt", "MUTEX_NAME": 'QovoStubInstaller-Acme Pro: A/B_C*D?E"F<G>H|I'}),
+    ("mutex in the global namespace", {"PRODUCT_NAME": "Acme", "MUTEX_NAME": "Global\\Acme Setup"},
+     {"MUTEX_NAME": "Global\\Acme Setup", "LOG_NAME": "AcmeInstallLog.txt"}),
+    ("mutex in the session namespace", {"MUTEX_NAME": "Local\\Acme"}, {"MUTEX_NAME": "Local\\Acme"}),
+]
+
+
+def check_identities(mkstubres, d):
+    """Failures of the IDENTITIES table, through the generator's --print-identity."""
+    failures = []
+    for what, given, expected in IDENTITIES:
+        identity = os.path.join(d, "identity.txt")
+        with open(identity, "w", encoding="utf-8", newline="") as f:
+            f.write("".join(f"{k}={v}\n" for k, v in given.items()))
+        r = subprocess.run([sys.executable, mkstubres, "--package", "any=A.msi", "--splash", "splash.png",
+                            "--icon", "many.ico", "--cert", "cert.der", "--version", "1.0.0.0",
+                            "--manifest", "manifest.xml", "--identity", identity, "--print-identity"],
+                           cwd=d, capture_output=True, text=True, encoding="utf-8")
+        settled = dict(line.partition("=")[::2] for line in r.stdout.splitlines())
+        wrong = {k: settled.get(k) for k, v in expected.items() if settled.get(k) != v}
+        if r.returncode != 0 or wrong:
+            failures.append(f"identity {what}: exit code {r.returncode}, {wrong or r.stderr!r} instead of {expected}")
+        os.remove(identity)
+    return failures
 
 
 def main():
     mkstub = os.path.abspath(sys.argv[1])
     failures = []
-    with tempfile.TemporaryDirectory(prefix="mkstub-inputs-") as d:
+    with tempfile.TemporaryDirectory(prefix="mkstub-inputs-") as d, \
+         tempfile.TemporaryDirectory(prefix="mkstub-tools-") as tools:
         fixtures(d)
         before = sorted(os.listdir(d))
         canary = os.path.join(os.path.dirname(d), os.path.basename(d) + ".canary")
-        env = dict(os.environ, QOVO_CANARY=canary)
+        # Only openssl, which the certificate check needs: a case that every
+        # check lets through is refused for want of cmake instead of built.
+        os.symlink(shutil.which("openssl"), os.path.join(tools, "openssl"))
+        env = dict(os.environ, QOVO_CANARY=canary, PATH=tools)
         for what, args, expected in CASES:
             base = ["--cert", "cert.der"] if "--cert" not in args else []
             r = subprocess.run([sys.executable, mkstub, "-o", "Setup.exe", *base, *args],
@@ -188,6 +250,7 @@ def main():
                 problem = "an input ran as code in the build: the canary file was made"
             if problem:
                 failures.append(f"{what}: {problem}")
+        failures += check_identities(os.path.join(os.path.dirname(mkstub), "mkstubres.py"), d)
         r = subprocess.run([sys.executable, mkstub, "--help"], capture_output=True, text=True)
         # Every option with its default (or that it is required).
         for option in ("--output", "--package", "--splash", "--icon", "--cert", "--product-version",

@@ -54,6 +54,11 @@ add_test(NAME sdk.install.AddStubRefusesBadInput
                  -DSIGN_KEY=${QOVO_ASSETS_DIR}/demo-key.pem -DSIGN_CERT=${QOVO_ASSETS_DIR}/demo-cert.pem
                  -P ${CMAKE_CURRENT_LIST_DIR}/check-add-stub.cmake)
 set_tests_properties(sdk.install.AddStubRefusesBadInput PROPERTIES TIMEOUT 300)
+add_test(NAME sdk.mkstub.ValuesArriveAsGiven
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check-mkstub-values.py ${CMAKE_BINARY_DIR}
+                 ${work}/values ${first_msi} ${QOVO_ASSETS_DIR}/demo-cert.der ${QOVO_ASSETS_DIR}/demo-key.pem
+                 ${QOVO_ASSETS_DIR}/demo-cert.pem)
+set_tests_properties(sdk.mkstub.ValuesArriveAsGiven PROPERTIES TIMEOUT 600)
 # The demo build keeps its stub before signing: the packer must give the same
 # bytes from the same inputs.
 set(same_as)
