@@ -76,7 +76,7 @@ def fixtures(d):
         "cert.pem": b"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",
         "cut.der": bytes.fromhex("30820100" "3003020101") + b"\0" * 12,
         "key.pem": b"-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n",
-        "sector4k.msi": compound_file(MSI_CLASS, shift=12),
+
         "TEXT.MSI": b"a text file whose suffix is in capitals\n",
         "X.CAB": b"not a cabinet, in capitals\n",
         # One image that starts at byte 6, inside the directory that lists it.
@@ -219,12 +219,28 @@ def check_identities(mkstubres, d):
     return failures
 
 
+def sector4k_package(source, path):
+    """A real package (the end-to-end fixture, made by wixl) whose compound
+    file is written anew with 4096-byte sectors, as version 4 files have."""
+    sys.path.insert(0, os.path.join(source, "tools"))
+    import msiread
+    from msifixtures import compound_file as repack, make_msi
+    made = make_msi(source, path + ".512")
+    with open(made, "rb") as f:
+        cfb = msiread.CompoundFile(f.read())
+    with open(path, "wb") as f:
+        f.write(repack(cfb.clsid, {name: cfb.stream(name) for name in cfb.streams}, 12))
+    os.remove(made)
+
+
 def main():
     mkstub = os.path.abspath(sys.argv[1])
+    source = os.path.dirname(os.path.dirname(mkstub))
     failures = []
     with tempfile.TemporaryDirectory(prefix="mkstub-inputs-") as d, \
          tempfile.TemporaryDirectory(prefix="mkstub-tools-") as tools:
         fixtures(d)
+        sector4k_package(source, os.path.join(d, "sector4k.msi"))
         before = sorted(os.listdir(d))
         canary = os.path.join(os.path.dirname(d), os.path.basename(d) + ".canary")
         # Only openssl, which the certificate check needs: a case that every
