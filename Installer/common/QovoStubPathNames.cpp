@@ -75,3 +75,11 @@ const char *FindUnplainPathName(const char *pszPath, size_t *pcchName)
     }
     return nullptr;
 }
+
+bool SamePathNoCase(const char *psz1, const char *psz2)
+{
+    for (; *psz1 && *psz2; psz1++, psz2++)
+        if (UpperAscii(*psz1) != UpperAscii(*psz2))
+            return false;
+    return *psz1 == *psz2;
+}

@@ -14,3 +14,7 @@ bool IsPlainPathName(const char *pchName, size_t cchName);
 // The first component of pszPath after its root that is not a plain name:
 // its start, with its length in *pcchName; null when every one is plain.
 const char *FindUnplainPathName(const char *pszPath, size_t *pcchName);
+
+// Whether two paths are the same but for the case of ASCII letters, as file
+// systems on Windows take names and final paths give them back.
+bool SamePathNoCase(const char *psz1, const char *psz2);

@@ -388,38 +388,6 @@ TEST_F(Run, ExistingEmptyPathIsKeptAfterAnInstall)
     RemoveDirectoryA(extractDir.c_str());
 }
 
-// Moves a directory by a Unix call, which the sharing of Windows handles
-// does not stop (as another client of a file server is not stopped), and
-// waits until it is gone from its old path.
-bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
-{
-    using PFN = char *(CDECL *)(LPCWSTR);
-    auto pfnUnixName = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (!pfnUnixName)
-        return false;
-    std::string cmd = "Z:\\bin\\mv";
-    for (std::string const &path : { from, to })
-    {
-        std::wstring const wide(path.begin(), path.end());
-        char *psz = pfnUnixName(wide.c_str());
-        if (!psz)
-            return false;
-        cmd += " \"" + std::string(psz) + "\"";
-        HeapFree(GetProcessHeap(), 0, psz);
-    }
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    // The handle of a Unix process does not tell when it ends.
-    for (int i = 0; i < 500 && GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(10);
-    return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
 // A Unix command with the Unix paths of the given Windows ones, run behind
 // the run's back; true once done(), polled, says so.
 bool RunUnixCommand(const char *pszCommand, std::vector<std::string> const &paths, std::function<bool()> const &done)
@@ -476,6 +444,15 @@ std::string ReadAll(std::string const &path)
         bytes.append(ab, cb);
     CloseHandle(h);
     return bytes;
+}
+
+// Moves a directory by a Unix call, which the sharing of Windows handles
+// does not stop (as another client of a file server is not stopped), and
+// waits until it is gone from its old path.
+bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
+{
+    return RunUnixCommand("Z:\\bin\\mv", { from, to },
+                          [&] { return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 // The run holds the directories above the extraction directory, so that

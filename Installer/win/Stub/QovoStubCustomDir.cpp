@@ -10,6 +10,7 @@
 #include "QovoStubCustomDir.h"
 #include "QovoStubLog.h"
 #include "QovoStubMessages.h"
+#include "QovoStubPathNames.h"
 
 #include <pryx/dir.h>
 #include <pryx/err.h>
@@ -28,19 +29,6 @@ constexpr size_t kCopyBlock = 65536;
 // Write access to a new file only; others may read but not write it.
 constexpr uint64_t kOpenNewFile = RTFOPEN_WRITE | RTFOPEN_DENY_WRITE | RTFOPEN_CREATE
                                 | (UINT64_C(0700) << RTFOPEN_CREATE_MODE_SHIFT);
-
-char FoldAscii(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? (char)(ch - 'A' + 'a') : ch;
-}
-
-bool SamePathNoCase(const char *psz1, const char *psz2)
-{
-    for (; *psz1 && *psz2; psz1++, psz2++)
-        if (FoldAscii(*psz1) != FoldAscii(*psz2))
-            return false;
-    return *psz1 == *psz2;
-}
 
 // pszDir made new and held in *phDir, or, when something is there, held and
 // proved to be a plain directory that the file system names pszDir (no link,

@@ -26,21 +26,6 @@ uint64_t OpenFlags(WrittenFileUse enmUse)
     return RTFOPEN_WRITE | RTFOPEN_DENY_NONE;
 }
 
-char FoldAscii(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? (char)(ch - 'A' + 'a') : ch;
-}
-
-// File systems on Windows take names in any case; the final path gives the
-// name as it is stored.
-bool SamePathNoCase(const char *psz1, const char *psz2)
-{
-    for (; *psz1 && *psz2; psz1++, psz2++)
-        if (FoldAscii(*psz1) != FoldAscii(*psz2))
-            return false;
-    return *psz1 == *psz2;
-}
-
 bool IsElevated()
 {
     HANDLE hToken = nullptr;
