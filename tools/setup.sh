@@ -14,12 +14,22 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   need_update=1
 fi
+# Wine runs the 32-bit stub and its tests through its 32-bit loader, an i386
+# Linux program; some virtual machines cannot run those at all.
+warn_no32()
+{
+  if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "setup: warning: this machine cannot run 32-bit x86 programs (Wine's 32-bit loader fails to start);" \
+         "the Windows and end-to-end tests cannot run here"
+  fi
+}
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages present"
+  warn_no32
   exit 0
 fi
 echo "setup: installing ${missing[*]}"
@@ -27,3 +37,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q "${missing[@]}"
 echo "setup: done"
+warn_no32
