@@ -136,6 +136,23 @@ protected:
     }
 };
 
+// A run that is not silent, where nobody can see a window: no splash and no
+// Windows Installer wizard waits there; the run installs without windows
+// and says so.
+TEST_F(Unattended, InteractiveRunNobodySeesInstallsWithoutWindows)
+{
+    HiddenStation station;
+    ASSERT_TRUE(station.Ok()) << GetLastError();
+    RunOptions o = Opts();
+    o.desktop = HiddenStation::Name();
+    o.timeoutMs = 60000;
+    RunResult r = RunProgram(StubFromEnv(), {}, o);
+    EXPECT_FALSE(r.timedOut) << "a window waited on the hidden desktop";
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_TRUE(Has(r.err, "No window can be seen on this window station: the run goes on without any")) << r.err;
+    EXPECT_TRUE(ProductInstalled(kDemoAmd64));
+}
+
 TEST_F(Unattended, SilentSwitchesOfOtherInstallers)
 {
     for (const wchar_t *sw : { L"/quiet", L"/S" })
