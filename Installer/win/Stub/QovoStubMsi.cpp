@@ -10,6 +10,7 @@
 #include <pryx/err.h>
 #include <pryx/message.h>
 #include <pryx/path.h>
+#include <pryx/stream.h>
 #include <pryx/string.h>
 #include <pryx/time.h>
 #include <pryx/utf16.h>
@@ -167,6 +168,42 @@ INSTALLUILEVEL UiLevelOf(InstallerUi enmUi)
     return INSTALLUILEVEL_NONE;
 }
 
+// The Windows Installer's own words during one call: its errors, warnings
+// and messages to the user go into the run's log as they come; the first
+// error is kept for standard error, where the run shows no window.
+struct InstallerWords
+{
+    RunLog *pLog;
+    wchar_t wszFirstError[1024];    // empty until one came
+};
+
+int WINAPI RecordInstallerMessage(LPVOID pvContext, UINT uMessageType, LPCWSTR pwszMessage)
+{
+    auto *pWords = static_cast<InstallerWords *>(pvContext);
+    const char *pszKind;
+    switch (uMessageType & 0xFF000000)
+    {
+        case INSTALLMESSAGE_FATALEXIT: pszKind = "fatal error"; break;
+        case INSTALLMESSAGE_ERROR: pszKind = "error"; break;
+        case INSTALLMESSAGE_WARNING: pszKind = "warning"; break;
+        case INSTALLMESSAGE_USER: pszKind = "message"; break;
+        default: return 0;
+    }
+    if (!pwszMessage || !pwszMessage[0])
+        return 0;
+    WriteRunLog(pWords->pLog, "Windows Installer %s: %ls", pszKind, pwszMessage);
+    UINT const uKind = uMessageType & 0xFF000000;
+    if ((uKind == INSTALLMESSAGE_ERROR || uKind == INSTALLMESSAGE_FATALEXIT) && !pWords->wszFirstError[0])
+    {
+        size_t const cwcMax = RT_ELEMENTS(pWords->wszFirstError) - 1;
+        size_t cwc = 0;
+        for (; cwc < cwcMax && pwszMessage[cwc]; cwc++)
+            pWords->wszFirstError[cwc] = pwszMessage[cwc];
+        pWords->wszFirstError[cwc] = 0;
+    }
+    return 0;   // and the Windows Installer shows it as its interface level says
+}
+
 } // namespace
 
 int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi enmUi,
@@ -213,9 +250,16 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
     }
     WriteRunLog(pLog, "Windows Installer: %s, parameters '%s', %s%s", pszPackagePath, pszParameters,
                 pszLogFile ? "its log: " : "no log", pszLogFile ? pszLogFile : "");
+    static InstallerWords s_Words;   // 2 KiB, for one call at a time
+    s_Words.pLog = pLog;
+    s_Words.wszFirstError[0] = 0;
+    INSTALLUI_HANDLERW const pfnPrevious = MsiSetExternalUIW(
+        RecordInstallerMessage,
+        INSTALLLOGMODE_FATALEXIT | INSTALLLOGMODE_ERROR | INSTALLLOGMODE_WARNING | INSTALLLOGMODE_USER, &s_Words);
     uint64_t const msStart = RTTimeMilliTS();
     UINT uResult = MsiInstallProductW(rtWinW(pwszPackage), rtWinW(pwszParameters));
     uint64_t const cMsTaken = RTTimeMilliTS() - msStart;
+    MsiSetExternalUIW(pfnPrevious, 0, nullptr);
     RTStrRelease(pwszParameters);
     RTStrRelease(pwszPackage);
 
@@ -233,7 +277,12 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
     if (pwszText)
         LocalFree(pwszText);
     if (rcExit != RTEXITCODE_SUCCESS && rcExit != QOVO_EXIT_REBOOT_REQUIRED)
+    {
         TellFailedPackage(pLog, pszPackagePath, uResult, pszLogFile, fSilent);
+        // Nobody saw the Windows Installer say why: its first error follows.
+        if (fSilent && s_Words.wszFirstError[0])
+            RTStreamPrintf(RTStdErrStream, "error: Windows Installer: %ls\n", s_Words.wszFirstError);
+    }
     return rcExit;
 }
 
