@@ -41,7 +41,7 @@ struct SplashScreen
 
 namespace {
 
-constexpr char g_szClassName[] = "QovoSplashScreenClass";
+constexpr wchar_t g_wszClassName[] = L"QovoSplashScreenClass";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerMs = 50;
 constexpr RTMSINTERVAL kHandshakeMs = 5000;
@@ -100,19 +100,19 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
 
 void CreateSplashWindow(SplashScreen *pSplash)
 {
-    WNDCLASSA Class = {};
+    WNDCLASSW Class = {};
     Class.lpfnWndProc = SplashWindowProc;
     Class.hInstance = pSplash->module;
     Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    Class.lpszClassName = g_szClassName;
-    RegisterClassA(&Class);   // a second splash in one process finds it registered
+    Class.lpszClassName = g_wszClassName;
+    RegisterClassW(&Class);   // a second splash in one process finds it registered
 
     UINT cx = 0, cy = 0;
     PictureSize(pSplash, &cx, &cy);
     // Signed, so that a picture larger than the screen is still centred.
     int const x = (GetSystemMetrics(SM_CXSCREEN) - (int)cx) / 2;
     int const y = (GetSystemMetrics(SM_CYSCREEN) - (int)cy) / 2;
-    HWND hwnd = CreateWindowExA(0, g_szClassName, g_szProductTitle, WS_POPUP | WS_VISIBLE, x, y, (int)cx,
+    HWND hwnd = CreateWindowExW(0, g_wszClassName, g_wszProductTitle, WS_POPUP | WS_VISIBLE, x, y, (int)cx,
                                 (int)cy, nullptr, nullptr, pSplash->module, pSplash);
     if (!hwnd)
     {
@@ -165,7 +165,7 @@ void SplashPaint(SplashScreen *pSplash, HDC dc)
 
 SplashScreen *SplashFromWindow(HWND hwnd)
 {
-    auto *pSplash = reinterpret_cast<SplashScreen *>(GetWindowLongA(hwnd, GWL_USERDATA));
+    auto *pSplash = reinterpret_cast<SplashScreen *>(GetWindowLongW(hwnd, GWL_USERDATA));
     return RT_VALID_PTR(pSplash) ? pSplash : nullptr;
 }
 
@@ -175,8 +175,8 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
     {
         case WM_NCCREATE:
         {
-            auto const *pCreate = reinterpret_cast<CREATESTRUCTA const *>(lParam);
-            SetWindowLongA(hwnd, GWL_USERDATA, reinterpret_cast<LONG>(pCreate->lpCreateParams));
+            auto const *pCreate = reinterpret_cast<CREATESTRUCTW const *>(lParam);
+            SetWindowLongW(hwnd, GWL_USERDATA, reinterpret_cast<LONG>(pCreate->lpCreateParams));
             break;
         }
 
@@ -210,7 +210,7 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
             break;
         }
     }
-    return DefWindowProcA(hwnd, uMsg, wParam, lParam);
+    return DefWindowProcW(hwnd, uMsg, wParam, lParam);
 }
 
 int SplashThread(RTTHREAD hThreadSelf, void *pvUser)
@@ -237,10 +237,10 @@ int SplashThread(RTTHREAD hThreadSelf, void *pvUser)
         // Stop posts WM_QUIT. A -1 (an error) ends the loop as well rather
         // than spinning on it.
         MSG Msg;
-        while (GetMessageA(&Msg, nullptr, 0, 0) > 0)
+        while (GetMessageW(&Msg, nullptr, 0, 0) > 0)
         {
             TranslateMessage(&Msg);
-            DispatchMessageA(&Msg);
+            DispatchMessageW(&Msg);
         }
     }
 
@@ -293,7 +293,7 @@ void StopSplash(SplashScreen *pSplash)
     if (!pSplash)
         return;
     if (HWND hwnd = __atomic_load_n(&pSplash->window, __ATOMIC_ACQUIRE))
-        PostMessageA(hwnd, WM_QUIT, 0, 0);
+        PostMessageW(hwnd, WM_QUIT, 0, 0);
 
     bool fEnded = true;
     if (pSplash->thread)
