@@ -123,10 +123,12 @@ int ProveExistingFile(RTFILE hFile, const char *pszPath, const char *pszWhat)
     return CheckOwner(pszPath, pszWhat);
 }
 
-// A new file under pszPath, or the proved existing one, into *phFile.
-int OpenOrProve(RTFILE *phFile, const char *pszPath, WrittenFileUse enmUse, const char *pszWhat)
+// A new file under pszPath, or the proved existing one, into *phFile;
+// *pfCreated says which.
+int OpenOrProve(RTFILE *phFile, bool *pfCreated, const char *pszPath, WrittenFileUse enmUse, const char *pszWhat)
 {
     *phFile = NIL_RTFILE;
+    *pfCreated = false;
     uint64_t const fOpen = OpenFlags(enmUse);
     // Create-new never goes through a link, not even a dangling one.
     RTFILE hFile = NIL_RTFILE;
@@ -142,6 +144,7 @@ int OpenOrProve(RTFILE *phFile, const char *pszPath, WrittenFileUse enmUse, cons
         return RTEXITCODE_FAILURE;
     }
     *phFile = hFile;
+    *pfCreated = !fExisted;
     return RTEXITCODE_SUCCESS;
 }
 
@@ -151,6 +154,7 @@ void InitWrittenFile(WrittenFile *pFile)
 {
     pFile->hFile = NIL_RTFILE;
     pFile->szPath[0] = '\0';
+    pFile->fCreated = false;
     InitCleanupList(&pFile->dirs);
 }
 
@@ -195,7 +199,7 @@ int OpenWrittenFile(WrittenFile *pFile, const char *pszFile, WrittenFileUse enmU
             rcExit = ShowError("%s path is too long (%Rrc)", pszWhat, rc);
     }
     if (rcExit == RTEXITCODE_SUCCESS)
-        rcExit = OpenOrProve(&pFile->hFile, pFile->szPath, enmUse, pszWhat);
+        rcExit = OpenOrProve(&pFile->hFile, &pFile->fCreated, pFile->szPath, enmUse, pszWhat);
     if (rcExit != RTEXITCODE_SUCCESS)
         CloseWrittenFile(pFile);
     return rcExit;
@@ -204,7 +208,15 @@ int OpenWrittenFile(WrittenFile *pFile, const char *pszFile, WrittenFileUse enmU
 void CloseWrittenFile(WrittenFile *pFile)
 {
     if (pFile->hFile != NIL_RTFILE)
+    {
+        uint64_t cbFile = 0;
+        bool const fEmptyOfOurs = pFile->fCreated && RT_SUCCESS(RTFileQuerySize(pFile->hFile, &cbFile)) && !cbFile;
         RTFileClose(pFile->hFile);
+        // Its directory is still held, so the name still leads to it.
+        if (fEmptyOfOurs)
+            RTFileDelete(pFile->szPath);
+    }
+    pFile->fCreated = false;
     pFile->hFile = NIL_RTFILE;
     pFile->szPath[0] = '\0';
     if (pFile->dirs.head.pNext)

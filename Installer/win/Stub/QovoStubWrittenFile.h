@@ -13,6 +13,7 @@ struct WrittenFile
     RTFILE hFile;               // NIL_RTFILE while none is held
     CleanupList dirs;           // its directory and every one above it, held
     char szPath[RTPATH_MAX];    // its final path, empty while none is held
+    bool fCreated;              // the run made it (it was not there before)
 };
 
 // How the held file is shared: the run's own log is written through the held
@@ -46,6 +47,8 @@ int CheckWrittenFilePath(const char *pszFile, const char *pszWhat);
 // 1 after the message (*pFile then stays closed).
 int OpenWrittenFile(WrittenFile *pFile, const char *pszFile, WrittenFileUse enmUse, const char *pszWhat);
 
-// Closes the file and lets go of its directories; the file stays. A closed
-// (or zeroed) record is accepted.
+// Closes the file and lets go of its directories. The file stays, but for
+// one the run made that is still empty (a Windows Installer log of a run
+// that never called the Windows Installer), which is removed. A closed (or
+// zeroed) record is accepted.
 void CloseWrittenFile(WrittenFile *pFile);
