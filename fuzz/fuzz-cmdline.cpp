@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
         {
             FUZZ_CHECK(pSettings->silent == Ref.silent && pSettings->verbosity == Ref.verbosity);
             FUZZ_CHECK(pSettings->passive == Ref.passive);
+            FUZZ_CHECK(pSettings->msiExitCodes == Ref.msiExitCodes);
             FUZZ_CHECK(pSettings->extractOnly == Ref.extractOnly);
             FUZZ_CHECK(pSettings->installCertificate == Ref.installCertificate);
             FUZZ_CHECK(pSettings->enableLogging == Ref.enableLogging);

@@ -45,6 +45,7 @@ inline constexpr RTOPTDEF g_aModelCmdLineOptions[] = {
     {"/passive", 1003, RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
     {"/norestart", 1004, RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
     {"/log", 1001, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},  {"/l*v", 1000, RTOPT_REQ_STRING | RTOPT_FLAG_ICASE},
+    {"--msi-exit-codes", 1005, RTOPT_REQ_NOTHING}, {"/msi-exit-codes", 1005, RTOPT_REQ_NOTHING | RTOPT_FLAG_ICASE},
 };
 
 struct ModelCmdLine
@@ -52,6 +53,7 @@ struct ModelCmdLine
     int rc = -1;        // -1: the run goes on; else the exit code; kModelUnchecked: open
     bool silent = false;
     bool passive = false;
+    bool msiExitCodes = false;
     int32_t verbosity = 0;
     bool extractOnly = false;
     bool installCertificate = true;
@@ -130,6 +132,7 @@ inline ModelCmdLine ModelParseCmdLine(const std::vector<std::string> &args,
             case 's': R.silent = true; break;
             case 1003: R.passive = true; break;
             case 1004: break;
+            case 1005: R.msiExitCodes = true; break;
             case 'c': R.installCertificate = false; break;
             case 't': case 'T': break;
             case 'l': R.enableLogging = true; break;

@@ -25,6 +25,7 @@ struct RunSettings
     char msiParameters[QOVO_MSI_PARAMS_MAX];    // --msiparams, --msi-prop, --reinstall, bare arguments
     char hiddenProperties[QOVO_MSI_PARAMS_MAX]; // --hide-prop: property names, one blank between them
     bool passive;                               // --passive: progress only, no question, no modal box
+    bool msiExitCodes;                          // --msi-exit-codes: exit with the Windows Installer's codes
 };
 
 // What a step decided: go on with the next step, or end the run with an

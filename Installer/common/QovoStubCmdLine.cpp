@@ -63,7 +63,9 @@ constexpr char g_szHelp[] =
     "/l*v <path/to/file>\n"
     "   The same as --msi-log-file\n"
     "/norestart\n"
-    "   Accepted; the installer never restarts Windows itself";
+    "   Accepted; the installer never restarts Windows itself\n"
+    "--msi-exit-codes\n"
+    "   Exits with the Windows Installer's own codes (1603, 1618, 1641 ...)";
 
 bool HasBlank(const char *psz)
 {
@@ -327,6 +329,7 @@ RunResult ParseCommandLine(int argc, char **argv, RunSettings *pSettings)
             case 's': fSilentSoFar = true; break;
             case QOVO_OPT_PASSIVE: fPassiveSoFar = true; break;
             case QOVO_OPT_NO_RESTART: break;   // the installer never restarts Windows itself
+            case QOVO_OPT_MSI_EXIT_CODES: pSettings->msiExitCodes = true; break;
             case 'c': pSettings->installCertificate = false; break;
             case 't':
             case 'T': break;   // accepted for compatibility; nothing to do

@@ -28,7 +28,7 @@ struct RunEnvironment
     uint32_t (*pfnHostArchitecture)();
     // One Windows Installer call: contract of InstallMsiPackage (QovoStubMsi.h).
     int (*pfnInstallMsi)(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile,
-                         InstallerUi enmUi, RunLog *pLog);
+                         InstallerUi enmUi, RunLog *pLog, uint32_t *puResult);
 };
 
 // The executable's resources, GetHostArchitecture and InstallMsiPackage.

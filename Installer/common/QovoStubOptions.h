@@ -18,6 +18,8 @@ inline constexpr int QOVO_OPT_PASSIVE = 1003;
 // The id of /norestart, accepted for the habit; the installer never
 // restarts Windows itself.
 inline constexpr int QOVO_OPT_NO_RESTART = 1004;
+// The id of --msi-exit-codes: the Windows Installer's own codes as exit codes.
+inline constexpr int QOVO_OPT_MSI_EXIT_CODES = 1005;
 // The forms added for other installers' habits match in any ASCII case.
 inline constexpr uint32_t QOVO_OPT_ANY_CASE = RTOPT_FLAG_ICASE;
 
@@ -76,9 +78,11 @@ inline constexpr RTOPTDEF g_aQovoOptions[] = {
     { "/norestart", QOVO_OPT_NO_RESTART, RTOPT_REQ_NOTHING | QOVO_OPT_ANY_CASE },
     { "/log", QOVO_OPT_LOG_FILE, RTOPT_REQ_STRING | QOVO_OPT_ANY_CASE },
     { "/l*v", QOVO_OPT_MSI_LOG_FILE, RTOPT_REQ_STRING | QOVO_OPT_ANY_CASE },
+    { "--msi-exit-codes", QOVO_OPT_MSI_EXIT_CODES, RTOPT_REQ_NOTHING },
+    { "/msi-exit-codes", QOVO_OPT_MSI_EXIT_CODES, RTOPT_REQ_NOTHING | QOVO_OPT_ANY_CASE },
 };
 inline constexpr size_t g_cQovoOptions = RT_ELEMENTS(g_aQovoOptions);
-// 36 own forms + 14 added (5 silent switches, 3 forms of --log-file, 2 of
-// --hide-prop, 2 of --passive, /norestart, /l*v).
+// 36 own forms + 16 added (5 silent switches, 3 forms of --log-file, 2 of
+// --hide-prop, 2 of --passive, /norestart, /l*v, 2 of --msi-exit-codes).
 inline constexpr size_t g_cQovoOwnOptions = 36;
-static_assert(g_cQovoOptions == g_cQovoOwnOptions + 14);
+static_assert(g_cQovoOptions == g_cQovoOwnOptions + 16);

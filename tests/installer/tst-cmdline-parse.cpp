@@ -211,7 +211,8 @@ TEST(CommandLine, HelpTextOfTheDefaultProductIsWordForWord)
               "<file>\n--hide-prop <prop>\n   Writes ******** for the value of <prop> in the installer's own log\n"
               "--passive, /passive\n   Shows the progress only and asks nothing\n/quiet, /q, /qn, /s, --quiet\n"
               "   The same as --silent\n/l*v <path/to/file>\n   The same as --msi-log-file\n/norestart\n"
-              "   Accepted; the installer never restarts Windows itself");
+              "   Accepted; the installer never restarts Windows itself\n--msi-exit-codes\n"
+              "   Exits with the Windows Installer's own codes (1603, 1618, 1641 ...)");
 }
 
 TEST(CommandLine, HelpAndVersionEndParsing)

@@ -44,6 +44,7 @@ const auto *g_pEnv = testing::AddGlobalTestEnvironment(new RuntimeEnv);
 std::map<std::string, std::string> g_resources;
 uint32_t g_uHost = QOVO_ARCH_AMD64;
 std::vector<int> g_installResults;
+std::vector<uint32_t> g_installerCodes;   // what the Windows Installer answered, where it differs
 struct InstallCall
 {
     std::string package;        // file name
@@ -94,17 +95,35 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-int TestInstall(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi, RunLog *pLog)
+int TestInstall(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi, RunLog *pLog,
+                uint32_t *puResult)
 {
-    // What the product's Windows Installer call writes into the run's log.
+    *puResult = 0;
+    // What the product's Windows Installer call writes into the run's log,
+    // and the Windows Installer into its own, which it opens by name.
     WriteRunLog(pLog, "Windows Installer: %s, parameters '%s'", pszPackagePath, pszParameters);
+    if (pszLogFile)
+    {
+        HANDLE h = CreateFileA(pszLogFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                               nullptr);
+        DWORD cbWritten = 0;
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            WriteFile(h, "=== Logging started ===\r\n", 25, &cbWritten, nullptr);
+            CloseHandle(h);
+        }
+    }
     std::string path = pszPackagePath;
     size_t const slash = path.find_last_of('\\');
     g_installs.push_back({ path.substr(slash + 1), ListDir(path.substr(0, slash)), pszLogFile ? pszLogFile : "" });
     size_t const i = g_installs.size() - 1;
     if (g_onInstall)
         g_onInstall(path);
-    return i < g_installResults.size() ? g_installResults[i] : RTEXITCODE_SUCCESS;
+    int const r = i < g_installResults.size() ? g_installResults[i] : RTEXITCODE_SUCCESS;
+    // The Windows Installer's own result, where a test gives one; else the
+    // answer stands for it too.
+    *puResult = i < g_installerCodes.size() ? g_installerCodes[i] : (uint32_t)r;
+    return r;
 }
 
 constexpr RunEnvironment g_TestEnvironment = { TestFindResource, TestHost, TestInstall };
@@ -154,6 +173,7 @@ protected:
         BindMessageMode(&settings.silent);
         g_uHost = QOVO_ARCH_AMD64;
         g_installResults.clear();
+        g_installerCodes.clear();
         g_installs.clear();
         g_onFindResource = nullptr;
         g_onInstall = nullptr;
@@ -176,6 +196,7 @@ protected:
         settings.extractOnly = fExtractOnly;
         settings.ignoreReboot = fIgnoreReboot;
         settings.enableLogging = fLogging;
+        settings.msiExitCodes = fMsiExitCodes;
         RTStrCopySized(settings.extractionDir, sizeof(settings.extractionDir), extractDir.c_str());
         RTStrCopySized(settings.logFile, sizeof(settings.logFile), ownLog.c_str());
         RTStrCopySized(settings.msiParameters, sizeof(settings.msiParameters), msiParameters.c_str());
@@ -188,6 +209,7 @@ protected:
     std::string extractDir;   // the run's --path
     std::string ownLog;       // the run's --log-file, empty for none
     bool fLogging = false;    // --logging
+    bool fMsiExitCodes = false;   // --msi-exit-codes
     std::string msiParameters;      // what --msi-prop and the like made
     std::string hiddenProperties;   // --hide-prop names
     char szCwd[MAX_PATH] = {};
@@ -542,6 +564,33 @@ TEST_F(Run, HiddenPropertyValueStaysOutOfTheOwnLog)
     EXPECT_EQ(log.find("sw0rd"), std::string::npos) << log;
     EXPECT_NE(log.find("USER=bob"), std::string::npos) << log;
     DeleteFileA(ownLog.c_str());
+}
+
+// With --msi-exit-codes the run ends with the Windows Installer's own code:
+// the first failing package's, and for its own refusal the code the
+// Windows Installer has for it.
+TEST_F(Run, MsiExitCodesPassTheInstallersCodeOn)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" }, { QOVO_ARCH_ANY, "b.msi" } });
+    g_installResults = { 0, 1 };
+    g_installerCodes = { 0, 1618 };   // another installation was in progress
+    fMsiExitCodes = true;
+    EXPECT_EQ(RunOnce(), 1618) << ErrText();
+    g_installs.clear();
+    fMsiExitCodes = false;
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    g_installs.clear();
+
+    g_installResults = { 3010, 0 };
+    g_installerCodes = { 1641, 0 };   // the Windows Installer started the restart
+    fMsiExitCodes = true;
+    EXPECT_EQ(RunOnce(), 1641) << ErrText();
+    g_installerCodes.clear();
+
+    SetPackages({ { QOVO_ARCH_X86, "p-x86.msi" } });
+    EXPECT_EQ(RunOnce(), 1633) << ErrText();
+    fMsiExitCodes = false;
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunReplaced, testing::Values(false, true),

@@ -54,4 +54,29 @@ TEST(RunRules, IgnoreRebootTurnsOnly3010IntoSuccess)
     }
 }
 
+TEST(RunRules, MsiExitCodesAreTheInstallersOwn)
+{
+    struct Case
+    {
+        int rc;
+        uint32_t uFailure, uReboot, uRefusal;
+        int rcInstaller;
+    };
+    static const Case s_aCases[] = {
+        { 0, 0, 0, 0, 0 },
+        { 3010, 0, 3010, 0, 3010 },
+        { 3010, 0, 1641, 0, 1641 },   // the Windows Installer started the restart
+        { 1, 1618, 0, 0, 1618 },      // another installation: deployment tools retry
+        { 1, 1602, 0, 0, 1602 },
+        { 1, 1603, 3010, 0, 1603 },   // a failure after a reboot request
+        { 1, 0, 0, 1618, 1618 },      // our own single-instance refusal
+        { 1, 0, 0, 1633, 1633 },      // no package for the host
+        { 1, 0, 0, 0, 1603 },         // any other refusal of ours
+        { 2, 0, 0, 0, 1639 },         // the command line
+    };
+    for (Case const &c : s_aCases)
+        EXPECT_EQ(InstallerExitCode(c.rc, c.uFailure, c.uReboot, c.uRefusal), c.rcInstaller)
+            << c.rc << " " << c.uFailure << " " << c.uReboot << " " << c.uRefusal;
+}
+
 } // namespace

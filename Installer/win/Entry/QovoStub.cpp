@@ -2,6 +2,7 @@
 #include "QovoStub.h"
 #include "QovoStubEnvironment.h"
 #include "QovoStubMessages.h"
+#include "QovoStubRunRules.h"
 
 #include <pryx/initterm.h>
 #include <pryx/message.h>
@@ -18,9 +19,14 @@ int main(int argc, char **argv, char **envp)
     RunResult const Parsed = ParseCommandLine(argc, argv, &s_Settings);
     if (Parsed.next != RunResult::GoOn)
     {
+        // A command line refused after --msi-exit-codes ends with the
+        // Windows Installer's code for it.
+        int const rcExit = Parsed.exitCode == RTEXITCODE_SYNTAX && s_Settings.msiExitCodes
+                         ? InstallerExitCode(Parsed.exitCode, 0, 0, 0)
+                         : Parsed.exitCode;
         if (Parsed.exitCode == RTEXITCODE_SYNTAX)
-            LogRefusedCommandLine(&s_Settings, Parsed.exitCode);
-        return Parsed.exitCode;
+            LogRefusedCommandLine(&s_Settings, rcExit);
+        return rcExit;
     }
     return RunInstaller(&s_Settings, &g_ProductEnvironment);
 }

@@ -207,8 +207,9 @@ int WINAPI RecordInstallerMessage(LPVOID pvContext, UINT uMessageType, LPCWSTR p
 } // namespace
 
 int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi enmUi,
-                      RunLog *pLog)
+                      RunLog *pLog, uint32_t *puResult)
 {
+    *puResult = 0;
     // Where the Windows Installer asks nothing, our own lines go to the console.
     bool const fSilent = enmUi != InstallerUi::Full;
     if (CheckMsiPackagePath(pszPackagePath) != RTEXITCODE_SUCCESS)
@@ -260,6 +261,7 @@ int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, con
     UINT uResult = MsiInstallProductW(rtWinW(pwszPackage), rtWinW(pwszParameters));
     uint64_t const cMsTaken = RTTimeMilliTS() - msStart;
     MsiSetExternalUIW(pfnPrevious, 0, nullptr);
+    *puResult = uResult;
     RTStrRelease(pwszParameters);
     RTStrRelease(pwszPackage);
 

@@ -12,8 +12,9 @@ struct RunLog;
 // null). Returns 0, 3010 when a reboot is needed, or 1 (after a message,
 // unless the user cancelled; then, in silent mode, an "error: " line names
 // the package, the Windows Installer's result and where its log is).
+// *puResult gets the Windows Installer's own result, 0 when it was not called.
 int InstallMsiPackage(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile, InstallerUi enmUi,
-                      RunLog *pLog);
+                      RunLog *pLog, uint32_t *puResult);
 
 // The longest package path, in UTF-16 units, that the Windows Installer
 // takes (MAX_PATH - 1); a longer one makes MsiInstallProductW fail or crash.

@@ -133,9 +133,15 @@ int HandleMsi(RunState *pState, PackageRecord const *pPkg)
         return RTEXITCODE_FAILURE;
     RunSettings const *pSettings = pState->pSettings;
     WrittenFile const *pLogFile = &pState->msiLog;
-    return pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
-                                       pLogFile->hFile != NIL_RTFILE ? pLogFile->szPath : nullptr, pState->enmUi,
-                                       pState->pLog);
+    uint32_t uResult = 0;
+    int const rcExit = pState->pEnv->pfnInstallMsi(szHeld, pSettings->msiParameters,
+                                                   pLogFile->hFile != NIL_RTFILE ? pLogFile->szPath : nullptr,
+                                                   pState->enmUi, pState->pLog, &uResult);
+    if (rcExit == QOVO_EXIT_REBOOT_REQUIRED && uResult)
+        pState->uInstallerReboot = uResult;
+    else if (rcExit != RTEXITCODE_SUCCESS && uResult && !pState->uInstallerFailure)
+        pState->uInstallerFailure = uResult;
+    return rcExit;
 }
 
 int HandleCab(RunState *, PackageRecord const *)
@@ -277,6 +283,7 @@ int CheckSomePackageFits(RunState *pState)
         return RTEXITCODE_SUCCESS;
     char szArchs[64];
     ListPackageArchitectures(pSet, szArchs, sizeof(szArchs));
+    pState->uRefusal = QOVO_MSI_ERROR_PLATFORM_UNSUPPORTED;
     return ShowError("This setup has no package for this %s host: its packages are for %s.",
                      ArchitectureName(pState->pEnv->pfnHostArchitecture()), szArchs);
 }
@@ -483,7 +490,8 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
     if (hMutex && GetLastError() == ERROR_ALREADY_EXISTS)
     {
         CloseHandle(hMutex);
-        return ShowError("Another installer is already running");
+        int const rcExit = ShowError("Another installer is already running");
+        return pSettings->msiExitCodes ? InstallerExitCode(rcExit, 0, 0, QOVO_MSI_ERROR_ALREADY_RUNNING) : rcExit;
     }
 
     RunState State;
@@ -517,7 +525,13 @@ int RunWithMutex(RunSettings *pSettings, RunEnvironment const *pEnv, RunLog *pLo
     if (rcExit != Result.exitCode)
         WriteRunLog(pLog, "a reboot is required to finish; the exit code is %d instead of %d (--ignore-reboot)", rcExit,
                     Result.exitCode);
-    return rcExit;
+    if (!pSettings->msiExitCodes)
+        return rcExit;
+    int const rcInstaller = InstallerExitCode(rcExit, State.uInstallerFailure, State.uInstallerReboot, State.uRefusal);
+    if (rcInstaller != rcExit)
+        WriteRunLog(pLog, "the exit code is the Windows Installer's %d instead of %d (--msi-exit-codes)", rcInstaller,
+                    rcExit);
+    return rcInstaller;
 }
 
 // The first lines of every log: what was asked, of which version.

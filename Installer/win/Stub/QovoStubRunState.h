@@ -25,4 +25,7 @@ struct RunState
     RunLog *pLog;                   // the installer's own log (--log-file); closed when none was asked for
     WrittenFile msiLog;             // the Windows Installer log, held from its proof on; closed when none
     InstallerUi enmUi;              // the Windows Installer's interface, decided once with the splash
+    uint32_t uInstallerFailure;     // the first failing package's Windows Installer result, 0 while none
+    uint32_t uInstallerReboot;      // the Windows Installer's result that asked for a reboot (3010, 1641), or 0
+    uint32_t uRefusal;              // the Windows Installer's code for the run's own refusal, 0 for none
 };
