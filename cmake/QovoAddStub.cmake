@@ -6,6 +6,7 @@
 #                 [VERSION a.b.c.d] [SIGN_KEY f SIGN_CERT f [SIGN_TIME t]]
 #                 [PRODUCT_NAME t] [TITLE t] [COMPANY t] [COPYRIGHT t] [DESCRIPTION t]
 #                 [ORIGINAL_FILENAME f] [MUTEX_NAME t] [IDENTITY_FILE f]
+#                 [DEFAULT_LOG_FILE f] [MSI_EXIT_CODES ON|OFF]
 #                 [UNSIGNED_COPY f] [OUTPUT f] [SUMMARY f] [MKSTUBRES_ARGS ...])
 #
 # ARCH is any, x86, amd64 or arm64 (x64 and x86_64 also mean amd64); packages
@@ -25,6 +26,10 @@
 # signature's description; COMPANY (default the product name), COPYRIGHT
 # (default "Copyright (C) <company>"), DESCRIPTION (default the title) and
 # ORIGINAL_FILENAME (default the output's file name) fill the version block.
+# DEFAULT_LOG_FILE is the installer's own log when the command line names
+# none (an absolute path; %VAR% is expanded at run time, e.g.
+# %TEMP%\Acme-setup.log); MSI_EXIT_CODES ON makes --msi-exit-codes the
+# setup's default. Neither is set by default.
 # MUTEX_NAME is the single-instance mutex (default QovoStubInstaller for the
 # product Qovolane, else QovoStubInstaller-<product>): give several products
 # the same one to keep their setups from running at the same time. The
@@ -101,7 +106,8 @@ function(_qovo_append_whole var value)
 endfunction()
 
 function(qovo_add_stub name)
-  set(identity_fields PRODUCT_NAME TITLE COMPANY COPYRIGHT DESCRIPTION ORIGINAL_FILENAME MUTEX_NAME)
+  set(identity_fields PRODUCT_NAME TITLE COMPANY COPYRIGHT DESCRIPTION ORIGINAL_FILENAME MUTEX_NAME DEFAULT_LOG_FILE
+                      MSI_EXIT_CODES)
   # Each value as it was given (a ';' in one stays in it), never re-split.
   cmake_parse_arguments(PARSE_ARGV 1 S ""
     "SPLASH;ICON;CERT;VERSION;SIGN_KEY;SIGN_CERT;SIGN_TIME;UNSIGNED_COPY;OUTPUT;SUMMARY;IDENTITY_FILE;${identity_fields}"

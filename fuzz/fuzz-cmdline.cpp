@@ -28,6 +28,8 @@ extern const unsigned g_uVersionBuild = 0;
 extern const unsigned g_uVersionRevision = 42;
 extern const char g_szProductName[] = "Qovolane";
 extern const char g_szProductTitle[] = "Qovolane Installer";
+extern const char g_szDefaultLogFile[] = "";
+extern const bool g_fMsiExitCodes = false;
 extern const char *const g_apszHiddenProperties[] = {nullptr};
 extern const unsigned g_cHiddenProperties = 0;
 

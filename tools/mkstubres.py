@@ -543,13 +543,14 @@ DEFAULT_PRODUCT = "Qovolane"
 DEFAULT_MUTEX = "QovoStubInstaller"
 DEFAULT_LOG_NAME = "QovoInstallLog.txt"
 IDENTITY_FIELDS = ("PRODUCT_NAME", "TITLE", "COMPANY", "COPYRIGHT", "DESCRIPTION", "ORIGINAL_FILENAME",
-                   "MUTEX_NAME")
+                   "MUTEX_NAME", "DEFAULT_LOG_FILE", "MSI_EXIT_CODES")
 # Longest text of each field, in characters.
 IDENTITY_LIMITS = {"PRODUCT_NAME": 64, "MUTEX_NAME": 200}
 TEXT_LIMIT = 256
 IDENTITY_WORDS = {"PRODUCT_NAME": "product name", "TITLE": "title", "COMPANY": "company",
                   "COPYRIGHT": "copyright", "DESCRIPTION": "file description",
-                  "ORIGINAL_FILENAME": "original file name", "MUTEX_NAME": "mutex name"}
+                  "ORIGINAL_FILENAME": "original file name", "MUTEX_NAME": "mutex name",
+                  "DEFAULT_LOG_FILE": "default log file", "MSI_EXIT_CODES": "MSI exit codes setting"}
 
 
 def read_identity(path):
@@ -624,6 +625,18 @@ def check_identity(given, original_filename="QovoStub.exe"):
         fail(f"mutex name '{ident['MUTEX_NAME']}' holds a backslash other than after Global or Local")
     if not bare:
         fail(f"mutex name '{ident['MUTEX_NAME']}' has no name after its namespace")
+    # Run settings a release engineer may give the setup: a log used when the
+    # command line names none (%VAR% expanded at run time), and the Windows
+    # Installer's codes as exit codes. Neither is set by default.
+    ident["DEFAULT_LOG_FILE"] = given.get("DEFAULT_LOG_FILE", "")
+    log = ident["DEFAULT_LOG_FILE"]
+    if log and not (re.match(r"^[A-Za-z]:\\", log) or log.startswith("\\\\") or log.startswith("%")):
+        fail(f"default log file '{log}' is not an absolute Windows path (C:\\..., \\\\server\\..., or one "
+             "that starts with a variable such as %TEMP%)")
+    exit_codes = given.get("MSI_EXIT_CODES", "")
+    if exit_codes not in ("", "0", "1", "OFF", "ON"):
+        fail(f"MSI exit codes setting '{exit_codes}' is not ON or OFF")
+    ident["MSI_EXIT_CODES"] = "1" if exit_codes in ("1", "ON") else ""
     return ident
 
 
@@ -841,6 +854,9 @@ extern const char g_szProductTitle[] = {c_text(ident["TITLE"])};
 extern const wchar_t g_wszProductTitle[] = {c_wide(ident["TITLE"])};
 extern const char g_szLogFileName[] = {c_text(ident["LOG_NAME"])};
 extern const wchar_t g_wszMutexName[] = {c_wide(ident["MUTEX_NAME"])};
+
+extern const char g_szDefaultLogFile[] = {c_text(ident["DEFAULT_LOG_FILE"])};
+extern const bool g_fMsiExitCodes = {"true" if ident["MSI_EXIT_CODES"] else "false"};
 
 extern const char *const g_apszHiddenProperties[] = {{ {"".join(c_text(n) + ", " for n in hidden)}nullptr }};
 extern const unsigned g_cHiddenProperties = {len(hidden)};

@@ -39,5 +39,11 @@ extern const wchar_t g_wszMutexName[];
 // keep out of logs, each once, in the order the packages list them: the
 // stub's own log hides them too. g_cHiddenProperties names; the array ends
 // with a null pointer after them, so it is never empty.
+// The installer's own log when the command line names none (UTF-8, %VAR%
+// expanded at run time; empty for none), and whether the exit codes are the
+// Windows Installer's own by default (--msi-exit-codes).
+extern const char g_szDefaultLogFile[];
+extern const bool g_fMsiExitCodes;
+
 extern const char *const g_apszHiddenProperties[];
 extern const unsigned g_cHiddenProperties;

@@ -192,6 +192,25 @@ TEST_F(Unattended, LogOfASuccessfulInstall)
     EXPECT_EQ(ListDir(tmp), std::vector<std::wstring>{ L"setup.log" });
 }
 
+// What the build made the setup's defaults: its own log where the command
+// line names none (%TEMP% expanded at run time) and the Windows Installer's
+// codes as exit codes; the command line still names its own log.
+TEST_F(Unattended, BuildDefaultsGiveALogAndTheInstallersCodes)
+{
+    RunResult r = Run("QOVO_STUB_STUB_DEFAULTS", { L"--silent" });
+    EXPECT_EQ(r.exitCode, 1603u) << r.out << r.err;
+    std::vector<std::string> lines = LogLines(tmp + L"\\qovo-default.log");
+    ASSERT_FALSE(lines.empty()) << "no default log in %TEMP%";
+    EXPECT_EQ(lines.back(), "exit code: 1603");
+
+    std::wstring const own = tmp + L"\\own.log";
+    r = Run("QOVO_STUB_STUB_DEFAULTS", { L"--silent", L"--log-file", own, L"--slient" });
+    EXPECT_EQ(r.exitCode, 1639u) << r.out << r.err;
+    lines = LogLines(own);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit code: 1639");
+}
+
 TEST_F(Unattended, FailureNamesItsPackageCodeAndLog)
 {
     std::wstring log = tmp + L"\\setup.log";

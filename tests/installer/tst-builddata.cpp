@@ -14,5 +14,7 @@ extern const char g_szProductTitle[] = "Qovolane Installer";
 extern const wchar_t g_wszProductTitle[] = L"Qovolane Installer";
 extern const char g_szLogFileName[] = "QovoInstallLog.txt";
 extern const wchar_t g_wszMutexName[] = L"QovoStubInstaller";
+extern const char g_szDefaultLogFile[] = "";
+extern const bool g_fMsiExitCodes = false;
 extern const char *const g_apszHiddenProperties[] = { nullptr };
 extern const unsigned g_cHiddenProperties = 0;

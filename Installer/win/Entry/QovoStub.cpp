@@ -1,6 +1,8 @@
 // QovoStub.exe: initialise the runtime, read the command line, run.
 #include "QovoStub.h"
+#include "QovoStubBuildData.h"
 #include "QovoStubEnvironment.h"
+#include "QovoStubLog.h"
 #include "QovoStubMessages.h"
 #include "QovoStubRunRules.h"
 
@@ -17,6 +19,12 @@ int main(int argc, char **argv, char **envp)
     static RunSettings s_Settings;   // 12 KiB of buffers: too big for the stack
     BindMessageMode(&s_Settings.silent);
     RunResult const Parsed = ParseCommandLine(argc, argv, &s_Settings);
+    // What the build made the setup's defaults, where the command line says
+    // nothing.
+    s_Settings.msiExitCodes = s_Settings.msiExitCodes || g_fMsiExitCodes;
+    if (!s_Settings.logFile[0]
+        && ExpandDefaultLogFile(s_Settings.logFile, sizeof(s_Settings.logFile)) != RTEXITCODE_SUCCESS)
+        return s_Settings.msiExitCodes ? InstallerExitCode(RTEXITCODE_FAILURE, 0, 0, 0) : RTEXITCODE_FAILURE;
     if (Parsed.next != RunResult::GoOn)
     {
         // A command line refused after --msi-exit-codes ends with the

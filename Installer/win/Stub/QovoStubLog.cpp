@@ -1,5 +1,6 @@
 #include "QovoStubLog.h"
 #include "QovoStub.h"
+#include "QovoStubBuildData.h"
 #include "QovoStubLogLine.h"
 #include "QovoStubMessages.h"
 #include "QovoStubSecrets.h"
@@ -7,6 +8,8 @@
 #include <pryx/err.h>
 #include <pryx/strformat.h>
 #include <pryx/string.h>
+#include <pryx/utf16.h>
+#include <pryx/path.h>
 
 #include <pryx/win.h>
 
@@ -14,6 +17,40 @@ void InitRunLog(RunLog *pLog)
 {
     InitWrittenFile(&pLog->file);
     pLog->pSecrets = nullptr;
+}
+
+int ExpandDefaultLogFile(char *pszFile, size_t cbFile)
+{
+    pszFile[0] = '\0';
+    if (!g_szDefaultLogFile[0])
+        return RTEXITCODE_SUCCESS;
+    PRTUTF16 pwszGiven = nullptr;
+    int rc = RTStrToUtf16(g_szDefaultLogFile, &pwszGiven, QOVO_TAG);
+    if (RT_FAILURE(rc))
+        return ShowError("RTStrToUtf16 failed on '%s': %Rrc", g_szDefaultLogFile, rc);
+    static wchar_t s_wszExpanded[RTPATH_MAX];
+    DWORD const cwc = ExpandEnvironmentStringsW(rtWinW(pwszGiven), s_wszExpanded, RT_ELEMENTS(s_wszExpanded));
+    RTStrRelease(pwszGiven);
+    if (!cwc || cwc > RT_ELEMENTS(s_wszExpanded))
+        return ShowError("The default log file '%s' cannot be expanded (error %u)", g_szDefaultLogFile,
+                         cwc ? (unsigned)ERROR_INSUFFICIENT_BUFFER : (unsigned)GetLastError());
+    char *pszExpanded = nullptr;
+    rc = RTUtf16ToUtf8(reinterpret_cast<PCRTUTF16>(s_wszExpanded), &pszExpanded, QOVO_TAG);
+    if (RT_SUCCESS(rc))
+    {
+        size_t cb = cbFile;
+        rc = RTPathAbsEx(nullptr, pszExpanded, 0, pszFile, &cb);
+    }
+    if (RT_FAILURE(rc))
+    {
+        ShowError("The default log file '%s' (%s) cannot be used: %Rrc", g_szDefaultLogFile,
+                  pszExpanded ? pszExpanded : "", rc);
+        RTStrRelease(pszExpanded);
+        pszFile[0] = '\0';
+        return RTEXITCODE_FAILURE;
+    }
+    RTStrRelease(pszExpanded);
+    return RTEXITCODE_SUCCESS;
 }
 
 int OpenRunLog(RunLog *pLog, const char *pszFile)

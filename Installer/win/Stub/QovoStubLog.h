@@ -26,6 +26,12 @@ void InitRunLog(RunLog *pLog);
 // closed).
 int OpenRunLog(RunLog *pLog, const char *pszFile);
 
+// The build's default log (g_szDefaultLogFile), with %VAR% expanded and
+// made absolute, into pszFile (cbFile bytes): for a run whose command line
+// names none. Returns 0 (pszFile empty when the build has none), or 1 after
+// the message.
+int ExpandDefaultLogFile(char *pszFile, size_t cbFile);
+
 // One line with the formatted text, the log's secrets masked in it. Does
 // nothing when pLog is null or closed; a write that fails is not reported
 // (the log never fails a run).
