@@ -10,6 +10,33 @@
 #include <pryx/win.h>
 #include <wincrypt.h>
 
+bool DescribeCertificate(const uint8_t *pbCert, size_t cbCert, wchar_t *pwszSubject, size_t cwcSubject,
+                         char *pszThumbprint)
+{
+    pwszSubject[0] = 0;
+    pszThumbprint[0] = '\0';
+    PCCERT_CONTEXT pCert = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, pbCert,
+                                                        (DWORD)cbCert);
+    if (!pCert)
+        return false;
+    CertGetNameStringW(pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, pwszSubject, (DWORD)cwcSubject);
+    BYTE abHash[20];
+    DWORD cbHash = sizeof(abHash);
+    bool const fHash = CertGetCertificateContextProperty(pCert, CERT_SHA1_HASH_PROP_ID, abHash, &cbHash)
+                    && cbHash == sizeof(abHash);
+    CertFreeCertificateContext(pCert);
+    if (!fHash)
+        return false;
+    static const char s_szHex[] = "0123456789ABCDEF";
+    for (DWORD i = 0; i < cbHash; i++)
+    {
+        pszThumbprint[2 * i] = s_szHex[abHash[i] >> 4];
+        pszThumbprint[2 * i + 1] = s_szHex[abHash[i] & 15];
+    }
+    pszThumbprint[2 * cbHash] = '\0';
+    return true;
+}
+
 bool AddCertificateToStore(uint32_t uLocation, const char *pszStoreName, const uint8_t *pbCert, size_t cbCert)
 {
     PCCERT_CONTEXT pCert = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, pbCert,

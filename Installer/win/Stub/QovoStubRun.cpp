@@ -76,12 +76,27 @@ void PrintSummary(RunSettings const *pSettings, uint32_t uArch)
     RTStdOutPrintf("Logging to file          : %s\n", pSettings->msiLogFile[0] ? pSettings->msiLogFile : "<None>");
 }
 
-int InstallCertificates()
+// Which certificate the silent run adds, for the log: its subject and
+// thumbprint.
+void LogCertificate(RunLog *pLog, CertificateEntry const *pEntry)
+{
+    static wchar_t s_wszSubject[256];
+    char szThumbprint[41];
+    if (DescribeCertificate(pEntry->pbCert, pEntry->cbCert, s_wszSubject, RT_ELEMENTS(s_wszSubject), szThumbprint))
+        WriteRunLog(pLog, "certificate: subject '%ls', thumbprint %s", s_wszSubject, szThumbprint);
+    else
+        WriteRunLog(pLog, "certificate: %u bytes that the system cannot read as a certificate", pEntry->cbCert);
+}
+
+int InstallCertificates(RunLog *pLog)
 {
     for (unsigned i = 0; i < g_cCertificates; i++)
+    {
+        LogCertificate(pLog, &g_aCertificates[i]);
         if (!AddCertificateToStore(CERT_SYSTEM_STORE_LOCAL_MACHINE, "TrustedPublisher", g_aCertificates[i].pbCert,
                                    g_aCertificates[i].cbCert))
             return ShowError("Failed to add our certificate(s) to trusted publisher store.");
+    }
     return RTEXITCODE_SUCCESS;
 }
 
@@ -320,7 +335,7 @@ int ExtractAndInstall(RunState *pState)
         bool const fUnattended = pSettings->silent || pSettings->passive;
         if (rc == RTEXITCODE_SUCCESS && pSettings->installCertificate && fUnattended)
         {
-            rc = InstallCertificates();
+            rc = InstallCertificates(pState->pLog);
             WriteRunLog(pState->pLog, "certificate: %s", rc == RTEXITCODE_SUCCESS
                                                              ? "added to the local machine's TrustedPublisher store"
                                                              : "failed");
