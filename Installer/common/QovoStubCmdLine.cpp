@@ -259,7 +259,13 @@ constexpr char g_szSeeHelp[] = "Please refer to the command line help by specify
 RunResult SyntaxError(RunSettings const *pSettings, int rc, RTOPTVALUE const &ValueUnion)
 {
     if (pSettings->silent)
+    {
+        if ((rc == ERR_GETOPT_UNKNOWN_OPTION || rc == INF_GETOPT_NOT_OPTION) && ValueUnion.psz)
+            RememberError("%Rrc: '%s'", rc, ValueUnion.psz);
+        else
+            RememberError("%Rrc", rc);
         return RunEndNow(RTGetOptReportError(rc, &ValueUnion), rc);
+    }
     if (rc == ERR_GETOPT_UNKNOWN_OPTION)
         return RunEndNow(ShowSyntaxError("Unknown option \"%s\"\n%s", ValueUnion.psz, g_szSeeHelp), rc);
     return RunEndNow(ShowSyntaxError("Parameter parsing error: %Rrc\n%s", rc, g_szSeeHelp), rc);

@@ -35,6 +35,14 @@ void ShowInfo(const char *pszFormat, ...);
 // As ShowError; returns EXIT_SYNTAX.
 int ShowSyntaxError(const char *pszFormat, ...);
 
+// The text of the last error shown (a box or standard error) or remembered,
+// empty while there was none: for the log of a run whose log opens only
+// after the message (a refused command line).
+const char *LastErrorText();
+// Keeps a text as the last error where the message itself went out another
+// way (the option parser's own report on standard error).
+void RememberError(const char *pszFormat, ...);
+
 // "error: <text>\n" on the standard error stream, never a box. PrintError
 // returns what the stream print returned, PrintErrorFailure EXIT_FAILURE and
 // PrintErrorStatus the status it was given.

@@ -268,6 +268,8 @@ TEST_F(Unattended, RefusedCommandLineEndsTheLogWithItsCode)
     EXPECT_TRUE(AnyLineStarts(lines, "command line: ")) << Joined(lines);
     EXPECT_TRUE(Has(Joined(lines), "--slient")) << Joined(lines);
     EXPECT_TRUE(AnyLineStarts(lines, "error: the command line was refused")) << Joined(lines);
+    EXPECT_TRUE(Has(Joined(lines), "ERR_GETOPT_UNKNOWN_OPTION: '--slient'")) << "the reason is not in the log; "
+                                                                              << Joined(lines);
     EXPECT_EQ(lines.back(), "exit code: 2");
     EXPECT_EQ(ListDir(tmp), std::vector<std::wstring>{ L"setup.log" });
 }

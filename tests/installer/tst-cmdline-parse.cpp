@@ -64,6 +64,7 @@ void ShowInfo(const char *pszFormat, ...)
 }
 
 int PrintError(const char *, ...) { return 0; }
+void RememberError(const char *, ...) {}
 int PrintErrorFailure(const char *, ...) { return 1; }
 int PrintErrorStatus(int rc, const char *, ...) { return rc; }
 

@@ -12,9 +12,11 @@
 
 namespace {
 
-// The settings' silent flag and the run's log, once bound.
+// The settings' silent flag and the run's log, once bound; the last error's
+// text (cut to the buffer).
 const bool *g_pfSilent = nullptr;
 RunLog *g_pLog = nullptr;
+char g_szLastError[512];
 
 bool IsSilent()
 {
@@ -62,6 +64,7 @@ int ShowErrorV(const char *pszFormat, va_list va)
         return RTEXITCODE_FAILURE;
     }
     const char *pszShown = pszText ? pszText : "";
+    RTStrCopySized(g_szLastError, sizeof(g_szLastError), pszShown);
     WriteRunLog(g_pLog, "error: %s", pszShown);
     if (IsSilent() || !ShowBox(pszShown, MB_ICONERROR))
         RTMsgPrintError("%s", pszShown);
@@ -86,6 +89,19 @@ int PrintErrorV(const char *pszFormat, va_list va)
 bool WindowsCanBeSeen()
 {
     return OnVisibleWindowStation();
+}
+
+const char *LastErrorText()
+{
+    return g_szLastError;
+}
+
+void RememberError(const char *pszFormat, ...)
+{
+    va_list va;
+    va_start(va, pszFormat);
+    RTStrPrintfTruncV(g_szLastError, sizeof(g_szLastError), pszFormat, va);
+    va_end(va);
 }
 
 void BindMessageMode(const bool *pfSilent)

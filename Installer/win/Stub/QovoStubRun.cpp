@@ -576,7 +576,8 @@ void LogRefusedCommandLine(RunSettings const *pSettings, int rcExit)
     if (!pSettings->logFile[0] || OpenRunLog(&Log, pSettings->logFile) != RTEXITCODE_SUCCESS)
         return;
     WriteLogHead(&Log);
-    WriteRunLog(&Log, "error: the command line was refused (see the message before this run ended)");
+    WriteRunLog(&Log, "error: the command line was refused (see the message before this run ended): %s",
+                LastErrorText()[0] ? LastErrorText() : "no message");
     WriteRunLog(&Log, "exit code: %d", rcExit);
     CloseRunLog(&Log);
 }
