@@ -75,8 +75,14 @@ int TestFindResource(const char *pszName, const void **ppvData, size_t *pcbData)
     return SUCCESS;
 }
 
+// Called at every question for the host's architecture: what another
+// program does between the run's steps.
+std::function<void()> g_onHost;
+
 uint32_t TestHost()
 {
+    if (g_onHost)
+        g_onHost();
     return g_uHost;
 }
 
@@ -177,6 +183,7 @@ protected:
         g_installs.clear();
         g_onFindResource = nullptr;
         g_onInstall = nullptr;
+        g_onHost = nullptr;
         extractDir = base + "\\x";
     }
     void TearDown() override
@@ -591,6 +598,45 @@ TEST_F(Run, MsiExitCodesPassTheInstallersCodeOn)
     EXPECT_EQ(RunOnce(), 1633) << ErrText();
     fMsiExitCodes = false;
     EXPECT_EQ(RunOnce(), 1) << ErrText();
+}
+
+// A new temporary directory is held from its creation; if its parent is moved
+// away behind the run's back and the same path built anew before the first
+// package, the check before the first package refuses the substitute, so
+// that no package is ever written into it.
+TEST_F(Run, TemporaryDirectoryReplacedBeforeTheFirstPackageIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" } });
+    std::string const parent = base + "\\tp", moved = base + "\\moved", root = parent + "\\t";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+    char szOld[MAX_PATH] = {};
+    bool const fHadOld = GetEnvironmentVariableA("PRYX_TMPDIR", szOld, sizeof(szOld)) != 0;
+    SetEnvironmentVariableA("PRYX_TMPDIR", root.c_str());
+    bool fSwapped = false;
+    // The first question after the directory was made: the run's own, right
+    // after it held the directory and before it extracts.
+    g_onHost = [&] {
+        std::vector<std::string> const names = ListDir(root);
+        if (fSwapped || names.size() != 1)
+            return;
+        fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
+                && CreateDirectoryA(root.c_str(), nullptr)
+                && CreateDirectoryA((root + "\\" + names[0]).c_str(), nullptr);
+    };
+    bool fBytesLookedUp = false;
+    g_onFindResource = [&](std::string const &name) { fBytesLookedUp |= name == "BIN_00"; };
+    extractDir.clear();
+    int const rcExit = RunOnce();
+    SetEnvironmentVariableA("PRYX_TMPDIR", fHadOld ? szOld : nullptr);
+    EXPECT_EQ(rcExit, 1) << ErrText();
+    EXPECT_TRUE(fSwapped) << GetLastError();
+    EXPECT_FALSE(fBytesLookedUp) << "a package was written into the substitute";
+    EXPECT_TRUE(g_installs.empty());
+    EXPECT_NE(ErrText().find("' was replaced: file ID 0x"), std::string::npos) << ErrText();
+    SetCurrentDirectoryA(szCwd);
+    RemoveTree(parent);
+    RemoveTree(moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunReplaced, testing::Values(false, true),
