@@ -32,3 +32,20 @@ inline void RemoveTree(const std::string &path)
     }
     RemoveDirectoryA(path.c_str());
 }
+
+// The bytes of the file at path (empty when it cannot be read), read while
+// others may write it.
+inline std::string ReadAll(const std::string &path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    char ab[4096];
+    DWORD cb = 0;
+    while (ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
+        bytes.append(ab, cb);
+    CloseHandle(h);
+    return bytes;
+}

@@ -4,6 +4,7 @@
 #include "QovoStub.h"
 #include "QovoStubMessages.h"
 #include "QovoStubMsi.h"
+#include "QovoStubWrittenFile.h"
 #include "tst-errcapture.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(MsiCheck, LogFileNeedsAnExistingDirectoryAndAFileName)
     for (auto const &c : aCases)
     {
         std::string const before = err.Text();
-        EXPECT_EQ(CheckMsiLogFile(c.path.c_str()), c.rcExpected) << c.path;
+        EXPECT_EQ(CheckWrittenFilePath(c.path.c_str(), "MSI log file"), c.rcExpected) << c.path;
         std::string const said = err.Text().substr(before.size());
         if (c.pszMessage)
             EXPECT_NE(said.find(c.path + c.pszMessage), std::string::npos) << said;

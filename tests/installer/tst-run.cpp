@@ -460,21 +460,6 @@ void UnlinkBehindTheRunsBack(std::string const &link)
     RunUnixCommand("Z:\\bin\\rm", { link }, [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
-std::string ReadAll(std::string const &path)
-{
-    std::string bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    char ab[4096];
-    DWORD cb = 0;
-    while (ReadFile(h, ab, sizeof(ab), &cb, nullptr) && cb)
-        bytes.append(ab, cb);
-    CloseHandle(h);
-    return bytes;
-}
-
 // Moves a directory by a Unix call, which the sharing of Windows handles
 // does not stop (as another client of a file server is not stopped), and
 // waits until it is gone from its old path.
@@ -482,6 +467,19 @@ bool MoveBehindTheRunsBack(std::string const &from, std::string const &to)
 {
     return RunUnixCommand("Z:\\bin\\mv", { from, to },
                           [&] { return GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+// The directory parent moved to moved behind the run's back, and the path
+// dir below parent (or parent itself) built anew in its place: what the run
+// held is then elsewhere and its path leads to a substitute.
+bool ReplaceBehindTheRunsBack(std::string const &parent, std::string const &moved, std::string const &dir)
+{
+    if (!MoveBehindTheRunsBack(parent, moved) || !CreateDirectoryA(parent.c_str(), nullptr))
+        return false;
+    for (size_t off = parent.size() + 1; off <= dir.size(); off++)
+        if ((off == dir.size() || dir[off] == '\\') && !CreateDirectoryA(dir.substr(0, off).c_str(), nullptr))
+            return false;
+    return true;
 }
 
 // The run holds the directories above the extraction directory, so that
@@ -511,8 +509,7 @@ TEST_P(RunReplaced, DirectoryReplacedDuringALaterPackageIsRefused)
             return;
         if (!MoveFileExA(parent.c_str(), moved.c_str(), 0))
             dwRenameError = GetLastError();
-        fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
-                && CreateDirectoryA(extractDir.c_str(), nullptr);
+        fSwapped = ReplaceBehindTheRunsBack(parent, moved, extractDir);
     };
     EXPECT_EQ(RunOnce(fExtractOnly), 1) << ErrText();
     EXPECT_EQ(dwRenameError, (DWORD)ERROR_SHARING_VIOLATION) << "a held parent was renamed by a Windows call";
@@ -620,9 +617,7 @@ TEST_F(Run, TemporaryDirectoryReplacedBeforeTheFirstPackageIsRefused)
         std::vector<std::string> const names = ListDir(root);
         if (fSwapped || names.size() != 1)
             return;
-        fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
-                && CreateDirectoryA(root.c_str(), nullptr)
-                && CreateDirectoryA((root + "\\" + names[0]).c_str(), nullptr);
+        fSwapped = ReplaceBehindTheRunsBack(parent, moved, root + "\\" + names[0]);
     };
     bool fBytesLookedUp = false;
     g_onFindResource = [&](std::string const &name) { fBytesLookedUp |= name == "BIN_00"; };
@@ -658,8 +653,7 @@ TEST_F(Run, DirectoryMovedBetweenTwoInstallerCallsIsRefused)
     bool fSwapped = false;
     g_onInstall = [&](std::string const &) {
         if (!fSwapped)
-            fSwapped = MoveBehindTheRunsBack(parent, moved) && CreateDirectoryA(parent.c_str(), nullptr)
-                    && CreateDirectoryA(extractDir.c_str(), nullptr);
+            fSwapped = ReplaceBehindTheRunsBack(parent, moved, extractDir);
     };
     EXPECT_EQ(RunOnce(), 1) << ErrText();
     EXPECT_TRUE(fSwapped) << GetLastError();

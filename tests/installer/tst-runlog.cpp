@@ -2,6 +2,7 @@
 // out of every line, the command line's and the parameter text's included.
 #include "QovoStubLog.h"
 #include "QovoStubSecrets.h"
+#include "tst-files.h"
 
 #include <pryx/initterm.h>
 
@@ -9,8 +10,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -21,14 +20,6 @@ public:
     void SetUp() override { ASSERT_EQ(RTR3InitForExe(0, nullptr, 0), 0); }
 };
 const auto *g_pEnv = testing::AddGlobalTestEnvironment(new RuntimeEnv);
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 TEST(RunLog, HiddenValuesAreMaskedInEveryLine)
 {

@@ -3,7 +3,6 @@
 #include "QovoStubLog.h"
 #include "QovoStubMsi.h"
 #include "QovoStubMessages.h"
-#include "QovoStubWrittenFile.h"
 
 #include <pryx/dir.h>
 #include <pryx/env.h>
@@ -116,11 +115,6 @@ int CheckMsiPackagePath(const char *pszPackagePath)
         return ShowError("Package path too long for the Windows Installer (%zu characters, at most %zu): %s", cwc,
                          QOVO_MSI_PATH_MAX, pszPackagePath);
     return RTEXITCODE_SUCCESS;
-}
-
-int CheckMsiLogFile(const char *pszLogFile)
-{
-    return CheckWrittenFilePath(pszLogFile, "MSI log file");
 }
 
 int MakeMsiTempVariablesAbsolute()

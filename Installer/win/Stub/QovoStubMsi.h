@@ -24,11 +24,6 @@ inline constexpr size_t QOVO_MSI_PATH_MAX = 259;
 // "Package path too long for the Windows Installer ...".
 int CheckMsiPackagePath(const char *pszPackagePath);
 
-// 0 when pszLogFile (UTF-8, absolute) can be a log file: its directory exists
-// and it does not name a directory. Else 1 after saying which of the two is
-// wrong. The Windows Installer itself reports neither.
-int CheckMsiLogFile(const char *pszLogFile);
-
 // The Windows Installer, and the custom actions it starts, take their own
 // temporary directory from TMP and TEMP; a relative one fails the install
 // ("Function failed") once the run has changed directory. Makes each of the

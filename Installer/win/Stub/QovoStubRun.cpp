@@ -197,8 +197,10 @@ int InstallPackages(RunState *pState)
     return rc;
 }
 
-// The Windows Installer log in the extraction directory, for --logging
-// without a log file. Returns 0, or 1 after the message.
+// The name of the --logging log in the extraction directory as the command
+// line gave it, for the summary of --verbose; the run itself names it from
+// the directory's final path once it holds the directory
+// (PrepareExtractionDir). Returns 0, or 1 after the message.
 int BuildLogInDir(RunSettings *pSettings)
 {
     int rc = RTStrCopySized(pSettings->msiLogFile, sizeof(pSettings->msiLogFile), pSettings->extractionDir);

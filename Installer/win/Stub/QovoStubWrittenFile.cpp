@@ -26,19 +26,6 @@ uint64_t OpenFlags(WrittenFileUse enmUse)
     return RTFOPEN_WRITE | RTFOPEN_DENY_NONE;
 }
 
-bool IsElevated()
-{
-    HANDLE hToken = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
-        return false;
-    TOKEN_ELEVATION Elevation = {};
-    DWORD cb = 0;
-    bool const fElevated = GetTokenInformation(hToken, TokenElevation, &Elevation, sizeof(Elevation), &cb)
-                        && Elevation.TokenIsElevated;
-    CloseHandle(hToken);
-    return fElevated;
-}
-
 bool IsWellKnownOwner(PSID pOwner, WELL_KNOWN_SID_TYPE enmType)
 {
     BYTE abSid[SECURITY_MAX_SID_SIZE];
@@ -59,15 +46,18 @@ bool IsTrustedOwner(PSID pOwner, bool *pfAnswered)
         TOKEN_USER User;
         BYTE ab[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     } Buf;
+    TOKEN_ELEVATION Elevation = {};
     DWORD cb = 0;
     bool const fGot = GetTokenInformation(hToken, TokenUser, &Buf, sizeof(Buf), &cb);
+    bool const fElevated = GetTokenInformation(hToken, TokenElevation, &Elevation, sizeof(Elevation), &cb)
+                        && Elevation.TokenIsElevated;
     CloseHandle(hToken);
     if (!fGot)
         return false;
     *pfAnswered = true;
     if (EqualSid(pOwner, Buf.User.User.Sid))
         return true;
-    return IsElevated()
+    return fElevated
         && (IsWellKnownOwner(pOwner, WinBuiltinAdministratorsSid) || IsWellKnownOwner(pOwner, WinLocalSystemSid));
 }
 
