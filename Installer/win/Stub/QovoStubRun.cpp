@@ -305,11 +305,10 @@ int CheckSomePackageFits(RunState *pState)
                      ArchitectureName(pState->pEnv->pfnHostArchitecture()), szArchs);
 }
 
-// Extraction and, unless only extracting, the customisation directory, the
-// certificate and the packages, then the cleanup. Returns the exit code.
-int ExtractAndInstall(RunState *pState)
+// The package set, read and, unless only extracting, with a package for the
+// host. Returns 0, or 1 after the message.
+int ReadPackagesForRun(RunState *pState)
 {
-    RunSettings *pSettings = pState->pSettings;
     int rcStatus = ReadPackageSet(pState->pEnv, &pState->packages);
     if (pState->packages.enmState == PackageSet::NoManifest)
         return ShowError("Internal package error: Manifest not found (%Rrc)", rcStatus);
@@ -317,10 +316,20 @@ int ExtractAndInstall(RunState *pState)
         return ShowError("Internal package error: Manifest is malformed (%Rrc)", rcStatus);
     if (RT_FAILURE(rcStatus))
         return RTEXITCODE_FAILURE;   // the header's error has been shown
-    if (!pSettings->extractOnly && CheckSomePackageFits(pState) != RTEXITCODE_SUCCESS)
-        return RTEXITCODE_FAILURE;
+    if (!pState->pSettings->extractOnly)
+        return CheckSomePackageFits(pState);
+    return RTEXITCODE_SUCCESS;
+}
 
-    int rc = PrepareExtractionDir(pState);
+// Extraction and, unless only extracting, the customisation directory, the
+// certificate and the packages, then the cleanup, which also takes away the
+// run's new directory when the packages are refused. Returns the exit code.
+int ExtractAndInstall(RunState *pState)
+{
+    RunSettings *pSettings = pState->pSettings;
+    int rc = ReadPackagesForRun(pState);
+    if (rc == RTEXITCODE_SUCCESS)
+        rc = PrepareExtractionDir(pState);
     if (rc == RTEXITCODE_SUCCESS)
         rc = ExtractPackages(pState);
     if (rc == RTEXITCODE_SUCCESS)
