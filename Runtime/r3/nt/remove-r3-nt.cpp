@@ -11,8 +11,14 @@ namespace
 {
 constexpr const char *kTag = "Runtime/r3/nt/remove-r3-nt";
 
-// Room for the longest name a handle reports (32767 units).
-constexpr ULONG kcbNameInfo = sizeof(FILE_NAME_INFORMATION) + 32767 * sizeof(WCHAR);
+// Room for the longest name a handle reports (32767 units), as a file name
+// or as an object name; a multiple of 16, so that a second one placed
+// behind it is aligned.
+constexpr ULONG kcbNameInfo = ((sizeof(FILE_NAME_INFORMATION) > sizeof(OBJECT_NAME_INFORMATION)
+                                    ? sizeof(FILE_NAME_INFORMATION)
+                                    : sizeof(OBJECT_NAME_INFORMATION))
+                               + 32767 * sizeof(WCHAR) + 15)
+                              & ~15u;
 
 constexpr ULONG kfShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -27,6 +33,17 @@ NTSTATUS rtFsNtQueryHandleName(HANDLE hFile, FILE_NAME_INFORMATION *pInfo, UNICO
     pName->Buffer = pInfo->FileName;
     pName->Length = (USHORT)(pInfo->FileNameLength > 0xfffe ? 0xfffe : pInfo->FileNameLength);
     pName->MaximumLength = pName->Length;
+    return rcNt;
+}
+
+// The object name of hFile, volume device or drive included, as a view
+// into pvBuf (kcbNameInfo bytes).
+NTSTATUS rtFsNtQueryObjectName(HANDLE hFile, void *pvBuf, UNICODE_STRING *pName)
+{
+    ULONG cbRet = 0;
+    NTSTATUS const rcNt = NtQueryObject(hFile, ObjectNameInformation, pvBuf, kcbNameInfo, &cbRet);
+    if (NT_SUCCESS(rcNt))
+        *pName = ((OBJECT_NAME_INFORMATION *)pvBuf)->Name;
     return rcNt;
 }
 
@@ -48,15 +65,19 @@ NTSTATUS rtFsNtQueryVolumeSerial(HANDLE hFile, ULONG *puSerial)
 // Whether hObj, opened as pName inside hParent, is that name itself. Windows
 // opens a link itself when asked and marks it; Wine follows a Unix link all
 // the same and reports nothing, but its handle names (and lies on the volume
-// of) what the link leads to. ERR_IS_A_SYMLINK when it is not the name;
-// a failing query gives its converted status.
+// of) what the link leads to. Wine has no volume information for a drive
+// its mount manager does not know (one added while it runs); there the
+// object names, which carry the drive, tell the volume apart instead.
+// ERR_IS_A_SYMLINK when it is not the name; a failing query gives its
+// converted status.
 int rtFsNtCheckOpenedName(HANDLE hParent, HANDLE hObj, const UNICODE_STRING *pName)
 {
     ULONG uParentSerial = 0, uObjSerial = 0;
     NTSTATUS rcNt = rtFsNtQueryVolumeSerial(hParent, &uParentSerial);
     if (NT_SUCCESS(rcNt))
         rcNt = rtFsNtQueryVolumeSerial(hObj, &uObjSerial);
-    if (!NT_SUCCESS(rcNt))
+    bool const fObjectNames = rcNt == RTNT_STATUS_NOT_IMPLEMENTED;
+    if (!NT_SUCCESS(rcNt) && !fObjectNames)
         return RTErrConvertFromNtStatus(rcNt);
     if (uParentSerial != uObjSerial)
         return ERR_IS_A_SYMLINK;
@@ -65,9 +86,18 @@ int rtFsNtCheckOpenedName(HANDLE hParent, HANDLE hObj, const UNICODE_STRING *pNa
     if (!pbBuf)
         return ERR_NO_MEMORY;
     UNICODE_STRING ParentName, ObjName;
-    rcNt = rtFsNtQueryHandleName(hParent, (FILE_NAME_INFORMATION *)pbBuf, &ParentName);
-    if (NT_SUCCESS(rcNt))
-        rcNt = rtFsNtQueryHandleName(hObj, (FILE_NAME_INFORMATION *)(pbBuf + kcbNameInfo), &ObjName);
+    if (fObjectNames)
+    {
+        rcNt = rtFsNtQueryObjectName(hParent, pbBuf, &ParentName);
+        if (NT_SUCCESS(rcNt))
+            rcNt = rtFsNtQueryObjectName(hObj, pbBuf + kcbNameInfo, &ObjName);
+    }
+    else
+    {
+        rcNt = rtFsNtQueryHandleName(hParent, (FILE_NAME_INFORMATION *)pbBuf, &ParentName);
+        if (NT_SUCCESS(rcNt))
+            rcNt = rtFsNtQueryHandleName(hObj, (FILE_NAME_INFORMATION *)(pbBuf + kcbNameInfo), &ObjName);
+    }
     int rc = SUCCESS;
     if (!NT_SUCCESS(rcNt))
         rc = RTErrConvertFromNtStatus(rcNt);
