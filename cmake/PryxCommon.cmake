@@ -31,9 +31,15 @@ if(WIN32)
   # per function, so that the link drops what nothing calls. A switch becomes
   # compares, not a table of addresses that each need a relocation.
   set(PRYX_FREESTANDING_FLAGS
-      -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -ffreestanding -fno-exceptions -fno-rtti
       -fno-threadsafe-statics -fstack-protector-strong -fno-ident -msse2 -mfpmath=sse
       -Oz -ffunction-sections -fno-jump-tables)
+  # A 32-bit program needs no unwind tables. A 64-bit one does: without them
+  # the system cannot walk a frame while it dispatches an exception, and a
+  # fault never reaches the program's filter.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND PRYX_FREESTANDING_FLAGS -fno-asynchronous-unwind-tables)
+  endif()
   target_compile_options(pryx-freestanding INTERFACE ${PRYX_FREESTANDING_FLAGS})
   # The runtime and the installer carry their intermediate code beside the
   # machine code: a no-CRT program is optimised across units at its link
@@ -48,6 +54,13 @@ if(WIN32)
   # C runtime takes none of CMake's default ones, and the test programs take
   # them from pryx-test-program.
   set(CMAKE_CXX_STANDARD_LIBRARIES "")
+  # The no-CRT entry point as the linker sees it: 32-bit symbols carry a
+  # leading underscore.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(PRYX_NOCRT_ENTRY _rtNoCrtExeEntry)
+  else()
+    set(PRYX_NOCRT_ENTRY rtNoCrtExeEntry)
+  endif()
   target_compile_options(pryx-test-program INTERFACE -O1 -g0)
   target_link_options(pryx-test-program INTERFACE -static -fstack-protector-strong -fno-lto)
   target_link_libraries(pryx-test-program INTERFACE
@@ -85,7 +98,7 @@ function(pryx_link_nocrt_exe target)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "${L_LIBS}")
   target_link_libraries(${target} PRIVATE pryx-warnings pryx-platform pryx-freestanding)
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,windows
-                      -Wl,-e,_rtNoCrtExeEntry -Wl,--no-insert-timestamp -Wl,--build-id=none
+                      -Wl,-e,${PRYX_NOCRT_ENTRY} -Wl,--no-insert-timestamp -Wl,--build-id=none
                       -Wl,--gc-sections ${PRYX_LTO_LINK_FLAGS})
   # pryx-nocrt and pryx need each other (memcpy one way, the start-up's
   # UTF-16 conversion and argument splitting the other way).

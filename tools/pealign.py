@@ -66,11 +66,15 @@ def main():
     off_symbols, = struct.unpack_from("<I", data, off_coff + 8)
     cb_opt, = struct.unpack_from("<H", data, off_coff + 16)
     off_opt = off_coff + 20
-    if struct.unpack_from("<H", data, off_opt)[0] != 0x10B:
-        fail(f"{path} is not a PE32 image")
+    # PE32 (32-bit) or PE32+ (64-bit): the same fields, the 64-bit ones
+    # 16 bytes further on past the wider stack and heap sizes.
+    magic, = struct.unpack_from("<H", data, off_opt)
+    if magic not in (0x10B, 0x20B):
+        fail(f"{path} is not a PE32 or PE32+ image")
+    wide = 16 if magic == 0x20B else 0
     off_checksum = off_opt + 64
-    c_dirs, = struct.unpack_from("<I", data, off_opt + 92)
-    off_dirs = off_opt + 96
+    c_dirs, = struct.unpack_from("<I", data, off_opt + 92 + wide)
+    off_dirs = off_opt + 96 + wide
     if c_dirs <= SECURITY_DIR:
         fail(f"{path} has too few data directories")
     rva_rsrc, = struct.unpack_from("<I", data, off_dirs + 8 * RESOURCE_DIR)

@@ -5,8 +5,9 @@
 // splash screen are bound the same way, because GDI32, SHLWAPI and OLE32 in
 // the import table would bring USER32 into every run.
 // Callers use the platform declarations unchanged: a dllimport call goes
-// through __imp__F@N, which is the function's slot here, and a plain call
-// reaches _F@N, a forwarding entry that jumps through it. Each slot starts
+// through __imp__F@N (__imp_F in a 64-bit build), which is the function's
+// slot here, and a plain call reaches _F@N (F), a forwarding entry that
+// jumps through it. Each slot starts
 // at its first-call routine, which calls the common thunk with the
 // function's record right behind the call: the thunk binds the slot and
 // jumps on with the caller's arguments, return address and registers intact.
@@ -53,7 +54,7 @@ struct __attribute__((packed)) LazyRecord
     uint8_t iLibrary;
     uint16_t offName;
 };
-static_assert(sizeof(LazyRecord) == 7);
+static_assert(sizeof(LazyRecord) == sizeof(void *) + 3);
 static_assert(kLazyLibraryCount <= 256, "a library index is one byte");
 
 // The bytes a stdcall function takes off the stack: each argument rounded
@@ -72,6 +73,22 @@ using Gdiplus::GdiplusStartup;
 
 } // namespace
 
+// How the assembler spells a function's slot, its forwarding entry, a
+// pointer-sized datum and a reference to data from code.
+#if defined(__x86_64__)
+# define QOVO_LAZY_SLOT(Name, cbArgs) "__imp_" #Name
+# define QOVO_LAZY_ENTRY(Name, cbArgs) #Name
+# define QOVO_LAZY_PTR ".quad "
+# define QOVO_LAZY_PTR_ALIGN ".balign 8"
+# define QOVO_LAZY_DATA_REF "(%rip)"
+#else
+# define QOVO_LAZY_SLOT(Name, cbArgs) "__imp__" #Name "@" #cbArgs
+# define QOVO_LAZY_ENTRY(Name, cbArgs) "_" #Name "@" #cbArgs
+# define QOVO_LAZY_PTR ".long "
+# define QOVO_LAZY_PTR_ALIGN ".balign 4"
+# define QOVO_LAZY_DATA_REF ""
+#endif
+
 // Every function's first-call routine with its record, its slot, its
 // forwarding entry and its name, in one statement, so that the assembler
 // sees the list in its order: the libraries are numbered as they come, as
@@ -88,20 +105,20 @@ __asm__(".set qovoLazyLibraryNumber, 0\n"
         ".text\n" \
         "_qovoLazyFirst_" #Name ":\n\t" \
         "call _qovoLazyThunk\n\t" \
-        ".long __imp__" #Name "@" #cbArgs "\n\t" \
+        QOVO_LAZY_PTR QOVO_LAZY_SLOT(Name, cbArgs) "\n\t" \
         ".byte qovoLazyLibrary_" #Id "\n\t" \
         ".word _qovoLazyName_" #Name " - _qovoLazyNames\n" \
         ".section .rdata,\"dr\"\n" \
         "_qovoLazyName_" #Name ":\n\t" \
         ".asciz \"" #Name "\"\n" \
-        ".data\n\t.balign 4\n" \
-        ".globl __imp__" #Name "@" #cbArgs "\n" \
-        "__imp__" #Name "@" #cbArgs ":\n\t" \
-        ".long _qovoLazyFirst_" #Name "\n" \
+        ".data\n\t" QOVO_LAZY_PTR_ALIGN "\n" \
+        ".globl " QOVO_LAZY_SLOT(Name, cbArgs) "\n" \
+        QOVO_LAZY_SLOT(Name, cbArgs) ":\n\t" \
+        QOVO_LAZY_PTR "_qovoLazyFirst_" #Name "\n" \
         ".text\n" \
-        ".globl _" #Name "@" #cbArgs "\n" \
-        "_" #Name "@" #cbArgs ":\n\t" \
-        "jmp *__imp__" #Name "@" #cbArgs "\n"
+        ".globl " QOVO_LAZY_ENTRY(Name, cbArgs) "\n" \
+        QOVO_LAZY_ENTRY(Name, cbArgs) ":\n\t" \
+        "jmp *" QOVO_LAZY_SLOT(Name, cbArgs) QOVO_LAZY_DATA_REF "\n"
 #include "QovoStubLazyLoad.def"
 #undef QOVO_LAZY_LIBRARY
 #undef QOVO_LAZY_FUNCTION
@@ -109,13 +126,16 @@ __asm__(".set qovoLazyLibraryNumber, 0\n"
 
 extern "C" const char g_achLazyNames[] __asm__("_qovoLazyNames");
 
-// Each function's declaration must take the argument bytes its @N says.
+// Each function's declaration must take the argument bytes its @N says
+// (a 32-bit fact: 64-bit names carry no argument bytes).
+#if defined(__i386__)
 #define QOVO_LAZY_LIBRARY(Id, File)
 #define QOVO_LAZY_FUNCTION(Id, Name, cbArgs) \
     static_assert(StdcallArgBytes<decltype(&Name)>::value == cbArgs, #Name ": argument bytes differ from its declaration");
 #include "QovoStubLazyLoad.def"
 #undef QOVO_LAZY_LIBRARY
 #undef QOVO_LAZY_FUNCTION
+#endif
 
 // The common part of every first-call routine. On entry the stack holds the
 // address of the routine's record (the call's return address) above the
@@ -123,6 +143,39 @@ extern "C" const char g_achLazyNames[] __asm__("_qovoLazyNames");
 // aligned for the resolver, and the record's address replaced by the bound
 // address, so the final ret lands in the real function as if the caller had
 // called it directly.
+#if defined(__x86_64__)
+// The same in the 64-bit convention: the argument registers, the vector
+// argument registers among them, are kept; the resolver gets the record in
+// RCX and its shadow space on a 16-byte aligned stack.
+__asm__(".text\n"
+        "_qovoLazyThunk:\n\t"
+        "pushq %rbp\n\t"
+        "movq %rsp, %rbp\n\t"
+        "pushq %rcx\n\t"
+        "pushq %rdx\n\t"
+        "pushq %r8\n\t"
+        "pushq %r9\n\t"
+        "andq $-16, %rsp\n\t"
+        "subq $96, %rsp\n\t"
+        "movdqa %xmm0, 32(%rsp)\n\t"
+        "movdqa %xmm1, 48(%rsp)\n\t"
+        "movdqa %xmm2, 64(%rsp)\n\t"
+        "movdqa %xmm3, 80(%rsp)\n\t"
+        "movq 8(%rbp), %rcx\n\t"
+        "call qovoLazyResolve\n\t"
+        "movq %rax, 8(%rbp)\n\t"
+        "movdqa 32(%rsp), %xmm0\n\t"
+        "movdqa 48(%rsp), %xmm1\n\t"
+        "movdqa 64(%rsp), %xmm2\n\t"
+        "movdqa 80(%rsp), %xmm3\n\t"
+        "leaq -32(%rbp), %rsp\n\t"
+        "popq %r9\n\t"
+        "popq %r8\n\t"
+        "popq %rdx\n\t"
+        "popq %rcx\n\t"
+        "popq %rbp\n\t"
+        "ret\n");
+#else
 __asm__(".text\n"
         "_qovoLazyThunk:\n\t"
         "pushl %eax\n\t"
@@ -141,6 +194,7 @@ __asm__(".text\n"
         "popl %ecx\n\t"
         "popl %eax\n\t"
         "ret\n");
+#endif
 
 namespace {
 

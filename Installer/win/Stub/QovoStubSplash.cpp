@@ -165,7 +165,7 @@ void SplashPaint(SplashScreen *pSplash, HDC dc)
 
 SplashScreen *SplashFromWindow(HWND hwnd)
 {
-    auto *pSplash = reinterpret_cast<SplashScreen *>(GetWindowLongW(hwnd, GWL_USERDATA));
+    auto *pSplash = reinterpret_cast<SplashScreen *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     return RT_VALID_PTR(pSplash) ? pSplash : nullptr;
 }
 
@@ -176,7 +176,7 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
         case WM_NCCREATE:
         {
             auto const *pCreate = reinterpret_cast<CREATESTRUCTW const *>(lParam);
-            SetWindowLongW(hwnd, GWL_USERDATA, reinterpret_cast<LONG>(pCreate->lpCreateParams));
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
             break;
         }
 

@@ -2,9 +2,31 @@
 // guard page at a time, so a frame that skips past the guard page would fault;
 // these touch every page from the current stack pointer down to the new one.
 //
-// ___chkstk_ms (what gcc calls): EAX = bytes; probes, changes no register and
-// leaves ESP alone; the caller subtracts EAX itself.
-// ___chkstk / __alloca: EAX = bytes; probes and moves ESP down by EAX.
+// ___chkstk_ms (what gcc calls): EAX/RAX = bytes; probes, changes no
+// register and leaves the stack pointer alone; the caller subtracts itself.
+// ___chkstk / __alloca (32-bit only): EAX = bytes; probes and moves ESP down
+// by EAX.
+#if defined(__x86_64__)
+__asm__(".text\n"
+        ".globl ___chkstk_ms\n"
+        ".def ___chkstk_ms; .scl 2; .type 32; .endef\n"
+        "___chkstk_ms:\n"
+        "    pushq %rcx\n"
+        "    pushq %rax\n"
+        "    leaq 24(%rsp), %rcx\n" // the caller's RSP before the call
+        "    cmpq $0x1000, %rax\n"
+        "    jb 2f\n"
+        "1:  subq $0x1000, %rcx\n"
+        "    orq $0, (%rcx)\n"
+        "    subq $0x1000, %rax\n"
+        "    cmpq $0x1000, %rax\n"
+        "    ja 1b\n"
+        "2:  subq %rax, %rcx\n"
+        "    orq $0, (%rcx)\n"
+        "    popq %rax\n"
+        "    popq %rcx\n"
+        "    ret\n");
+#else
 __asm__(".text\n"
         ".globl ___chkstk_ms\n"
         ".def ___chkstk_ms; .scl 2; .type 32; .endef\n"
@@ -48,3 +70,4 @@ __asm__(".text\n"
         "    movl 4(%eax), %eax\n"
         "    pushl %eax\n"
         "    ret\n");
+#endif

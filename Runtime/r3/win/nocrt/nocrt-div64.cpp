@@ -3,6 +3,8 @@
 // faults like the hardware instruction does.
 #include <stdint.h>
 
+#if defined(__i386__)
+
 namespace
 {
 
@@ -126,3 +128,5 @@ int64_t __moddi3(int64_t iNum, int64_t iDiv)
 }
 
 } // extern "C"
+
+#endif // __i386__

@@ -3,7 +3,8 @@
 // __builtin_memcpy, __builtin_memchr and friends. The loops are kept out of the compiler's
 // pattern recognition so that they never turn into calls to themselves.
 // Copies, fills and compares of 16 bytes and more use SSE2, which the stub's
-// baseline (i686 with SSE2, as every machine that runs Windows 8 or later)
+// baseline (i686 with SSE2, as every machine that runs Windows 8 or later;
+// every x86_64 one has it)
 // guarantees; large copies and fills use the string instructions.
 #include <stddef.h>
 #include <stdint.h>
@@ -83,7 +84,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memcpy(void 
         size_t cDwords = cb / 4;
         size_t cBytes = cb % 4;
         __asm__ __volatile__("rep movsl\n\t"
-                             "movl %[cBytes], %%ecx\n\t"
+                             "movl %k[cBytes], %%ecx\n\t"
                              "rep movsb"
                              : "+D"(pbDst), "+S"(pbSrc), "+c"(cDwords)
                              : [cBytes] "r"(cBytes)
@@ -145,7 +146,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memset(void 
         size_t cDwords = cb / 4;
         size_t cBytes = cb % 4;
         __asm__ __volatile__("rep stosl\n\t"
-                             "movl %[cBytes], %%ecx\n\t"
+                             "movl %k[cBytes], %%ecx\n\t"
                              "rep stosb"
                              : "+D"(pbDst), "+c"(cDwords)
                              : "a"(u32Fill), [cBytes] "r"(cBytes)

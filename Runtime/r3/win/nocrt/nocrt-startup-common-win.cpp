@@ -9,21 +9,29 @@
 #include "internal/initterm-win.h"
 #include "internal/nocrt.h"
 
+// The instruction pointer of a CONTEXT record.
+#if defined(__x86_64__)
+# define RTNOCRT_CTX_PC(pCtx) ((pCtx)->Rip)
+#else
+# define RTNOCRT_CTX_PC(pCtx) ((pCtx)->Eip)
+#endif
+
 typedef int (*PFNRTNOCRTSTATUSINIT)(void);
 typedef void (*PFNRTNOCRTVOID)(void);
 
 // The linker collects .CRT$XI* (status initialisers), .CRT$XC* (plain
 // initialisers), .CRT$XP* (pre-terminators) and .CRT$XT* (terminators), each
-// sorted by name, between these markers.
+// sorted by name, between these markers. The linker script spells them with
+// three leading underscores in both word sizes.
 extern "C" {
-extern PFNRTNOCRTSTATUSINIT __crt_xi_start__[];
-extern PFNRTNOCRTSTATUSINIT __crt_xi_end__[];
-extern PFNRTNOCRTVOID __crt_xc_start__[];
-extern PFNRTNOCRTVOID __crt_xc_end__[];
-extern PFNRTNOCRTVOID __crt_xp_start__[];
-extern PFNRTNOCRTVOID __crt_xp_end__[];
-extern PFNRTNOCRTVOID __crt_xt_start__[];
-extern PFNRTNOCRTVOID __crt_xt_end__[];
+extern PFNRTNOCRTSTATUSINIT __crt_xi_start__[] __asm__("___crt_xi_start__");
+extern PFNRTNOCRTSTATUSINIT __crt_xi_end__[] __asm__("___crt_xi_end__");
+extern PFNRTNOCRTVOID __crt_xc_start__[] __asm__("___crt_xc_start__");
+extern PFNRTNOCRTVOID __crt_xc_end__[] __asm__("___crt_xc_end__");
+extern PFNRTNOCRTVOID __crt_xp_start__[] __asm__("___crt_xp_start__");
+extern PFNRTNOCRTVOID __crt_xp_end__[] __asm__("___crt_xp_end__");
+extern PFNRTNOCRTVOID __crt_xt_start__[] __asm__("___crt_xt_start__");
+extern PFNRTNOCRTVOID __crt_xt_end__[] __asm__("___crt_xt_end__");
 
 // The compiler's constructor list (-1, constructors..., 0). It stays empty:
 // globals are constant-initialised.
@@ -119,7 +127,7 @@ void initProcExecPath(void)
         __builtin_memset(&XcptRec, 0, sizeof(XcptRec));
         XcptRec.ExceptionCode = (DWORD)STATUS_STACK_BUFFER_OVERRUN;
         XcptRec.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
-        XcptRec.ExceptionAddress = pCtx ? (PVOID)(uintptr_t)pCtx->Eip : nullptr;
+        XcptRec.ExceptionAddress = pCtx ? (PVOID)(uintptr_t)RTNOCRT_CTX_PC(pCtx) : nullptr;
         XcptRec.NumberParameters = 1;
         XcptRec.ExceptionInformation[0] = uFastFailCode;
         EXCEPTION_POINTERS XcptPtrs;
@@ -159,7 +167,7 @@ __attribute__((no_stack_protector)) void rtNoCrtInitStackGuard(void)
     CONTEXT Ctx;
     __builtin_memset(&Ctx, 0, sizeof(Ctx));
     RtlCaptureContext(&Ctx);
-    Ctx.Eip = (DWORD)(uintptr_t)__builtin_return_address(0);
+    RTNOCRT_CTX_PC(&Ctx) = (uintptr_t)__builtin_return_address(0);
 
     rtNoCrtWriteLiteral("\r\n\r\n!!Stack cookie corruption!!\r\n\r\nexpected");
     rtNoCrtWriteHex32((uint32_t)__stack_chk_guard);

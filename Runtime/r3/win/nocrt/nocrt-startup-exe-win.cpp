@@ -66,7 +66,11 @@ void rtNoCrtZeroSectionTails(void)
 PPEB rtNoCrtCurrentPeb(void)
 {
     PTEB pTeb;
+#if defined(__x86_64__)
+    __asm__("movq %%gs:0x30, %0" : "=r"(pTeb));
+#else
     __asm__("movl %%fs:0x18, %0" : "=r"(pTeb));
+#endif
     return pTeb->ProcessEnvironmentBlock;
 }
 
