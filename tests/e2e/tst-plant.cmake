@@ -4,7 +4,12 @@ add_library(qovo-plant-marker SHARED ${CMAKE_CURRENT_LIST_DIR}/plant/plantmarker
 set_target_properties(qovo-plant-marker PROPERTIES PREFIX "")
 target_compile_options(qovo-plant-marker PRIVATE -ffreestanding -fno-exceptions -fno-rtti
                        -fno-asynchronous-unwind-tables -fno-stack-protector)
-target_link_options(qovo-plant-marker PRIVATE -nostdlib -nostartfiles -Wl,-e,_DllMain@12)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(plant_entry _DllMain@12)
+else()
+  set(plant_entry DllMain)
+endif()
+target_link_options(qovo-plant-marker PRIVATE -nostdlib -nostartfiles -Wl,-e,${plant_entry})
 target_link_libraries(qovo-plant-marker PRIVATE pryx-warnings kernel32)
 
 add_executable(qovo-plant-naive ${CMAKE_CURRENT_LIST_DIR}/plant/naive.cpp)

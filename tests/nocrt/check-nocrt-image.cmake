@@ -1,7 +1,7 @@
 # Checks a program linked without the C runtime: it imports only system DLLs
 # (no C runtime, no compiler support library), its constructor list is empty,
 # and no object of the runtime libraries carries a constructor section.
-# Arguments: EXE, OBJDUMP, NM, LIBS (list of static libraries).
+# Arguments: EXE, OBJDUMP, NM, POINTER_BYTES, LIBS (list of static libraries).
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${EXE} failed")
@@ -25,7 +25,7 @@ if(NOT NM)
   set(skip_ctor_list TRUE)
 endif()
 # The linker places -1, the constructors and 0 between ___CTOR_LIST__ and
-# ___DTOR_LIST__, so an empty list is 8 bytes long.
+# ___DTOR_LIST__, so an empty list is two pointers long.
 if(NOT skip_ctor_list)
 execute_process(COMMAND ${NM} ${EXE} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
 string(REGEX MATCH "([0-9a-fA-F]+) [A-Za-z] ___CTOR_LIST__" m1 "${syms}")
@@ -36,8 +36,9 @@ if(NOT ctor OR NOT dtor)
   message(FATAL_ERROR "${EXE}: constructor list symbols not found")
 endif()
 math(EXPR len "0x${dtor} - 0x${ctor}")
-if(NOT len EQUAL 8)
-  message(FATAL_ERROR "${EXE}: constructor list is ${len} bytes, expected 8 (dynamic initialisers present)")
+math(EXPR empty_len "2 * ${POINTER_BYTES}")
+if(NOT len EQUAL empty_len)
+  message(FATAL_ERROR "${EXE}: constructor list is ${len} bytes, expected ${empty_len} (dynamic initialisers present)")
 endif()
 endif()
 

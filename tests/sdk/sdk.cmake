@@ -19,7 +19,9 @@ if(NOT WIN32)
                    ${CMAKE_SOURCE_DIR}/tools/qovo-mkstub ${CMAKE_BINARY_DIR}/sdk-tests/pictures)
   return()
 endif()
-if(NOT TARGET QovoStub)
+# The SDK carries the 32-bit stub's objects: its tests belong to the 32-bit
+# configuration.
+if(NOT TARGET QovoStub OR NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   return()
 endif()
 
@@ -71,7 +73,7 @@ add_test(NAME sdk.deb.MkstubFromScratchRoot
                  -DVERSION=${QOVO_VERSION} ${same_as} -P ${CMAKE_CURRENT_LIST_DIR}/check-deb.cmake)
 # Both start a stub, which holds the installer's single-instance mutex.
 set_tests_properties(sdk.install.ExampleBuildsAndRuns sdk.deb.MkstubFromScratchRoot PROPERTIES
-                     TIMEOUT 600 RESOURCE_LOCK qovostub FIXTURES_REQUIRED wine-prefix)
+                     TIMEOUT 600 RESOURCE_LOCK qovostub FIXTURES_REQUIRED wine-prefix LABELS wine)
 add_test(NAME sdk.demo.PackagesReproducible
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${work}/demo-repro
                  -P ${CMAKE_CURRENT_LIST_DIR}/check-demo-repro.cmake)

@@ -760,7 +760,10 @@ TEST_P(PathQueryTest, ObjectManagerNames)
     {
         wchar_t wszRoot[] = L"\\";
         UNICODE_STRING Name = {sizeof(WCHAR), 2 * sizeof(WCHAR), wszRoot};
-        OBJECT_ATTRIBUTES ObjAttr = {sizeof(ObjAttr), nullptr, &Name, OBJ_CASE_INSENSITIVE, nullptr, nullptr};
+        OBJECT_ATTRIBUTES ObjAttr = {};
+        ObjAttr.Length = sizeof(ObjAttr);
+        ObjAttr.ObjectName = &Name;
+        ObjAttr.Attributes = OBJ_CASE_INSENSITIVE;
         FILE_NETWORK_OPEN_INFORMATION NetInfo;
         fWineAnswer = g_pfnNtQueryFullAttributesFile(&ObjAttr, &NetInfo) == (NTSTATUS)0xC00000CB;
     }

@@ -240,7 +240,7 @@ TEST(Ldr, HandleRecordAndClose)
     EXPECT_EQ(hMod->enmEndian, RTLDRENDIAN_LITTLE);
     EXPECT_EQ(hMod->enmArch, RTLDRARCH_HOST);
     EXPECT_EQ(hMod->fFlags, RTLDRLOAD_NO_UNLOAD);
-    EXPECT_EQ(sizeof(*hMod), 40u);
+    EXPECT_EQ(sizeof(*hMod), sizeof(void *) == 4 ? 40u : 56u);
     EXPECT_EQ(RTLdrClose(hMod), SUCCESS);
 }
 

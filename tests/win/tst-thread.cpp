@@ -562,7 +562,7 @@ struct OleCounters
     bool fHaveData = false;
     DWORD cComInits = 0;
     DWORD cOleInits = 0;
-    DWORD au32Raw[8] = {};
+    DWORD au32Raw[12] = {};
 };
 
 TEB *CurrentTeb()
@@ -585,7 +585,7 @@ int OleCountersThread(RTTHREAD, void *pvUser)
     {
         pCounters->cComInits = pu32[sizeof(void *) == 4 ? 6 : 10];
         pCounters->cOleInits = pu32[sizeof(void *) == 4 ? 7 : 11];
-        for (unsigned i = 0; i < 8; i++)
+        for (unsigned i = 0; i < RT_ELEMENTS(pCounters->au32Raw); i++)
             pCounters->au32Raw[i] = pu32[i];
     }
     return SUCCESS;
@@ -594,7 +594,8 @@ int OleCountersThread(RTTHREAD, void *pvUser)
 } // namespace
 
 // Windows counts the thread's CoInitializeEx calls at offset 0x18 of its OLE
-// data (x86). Wine's record is laid out differently (its count sits at 0x14),
+// data (x86; 0x28 on x64). Wine's record is laid out differently (its count
+// sits at 0x14; 0x20 on x64),
 // so there the runtime's balancing at thread end reads other fields; the
 // sanity limits keep that from doing more than one extra CoUninitialize.
 TEST_F(Thread, ComInitCounterLayout)
@@ -608,8 +609,8 @@ TEST_F(Thread, ComInitCounterLayout)
     ASSERT_TRUE(Counters.fHaveData);
     if (IsWine() && Counters.cComInits != 1)
     {
-        EXPECT_EQ(Counters.au32Raw[5], 1u); // Wine: inits at 0x14, OLE inits at 0x18
-        GTEST_SKIP() << "Wine keeps its COM init count at 0x14, not at 0x18";
+        EXPECT_EQ(Counters.au32Raw[sizeof(void *) == 4 ? 5 : 8], 1u); // Wine: inits at 0x14 (x64: 0x20)
+        GTEST_SKIP() << "Wine keeps its COM init count elsewhere than Windows";
     }
     EXPECT_EQ(Counters.cComInits, 1u);
     EXPECT_EQ(Counters.cOleInits, 0u);
