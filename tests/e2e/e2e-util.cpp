@@ -435,6 +435,10 @@ std::wstring FreshDir(const std::wstring &name)
 {
     std::wstring dir = WinPath(BuildDir() + "/e2e") + L"\\" + name;
     RemoveTree(dir);
+    // A link whose target is gone (a planted one, after its victim) is
+    // nothing to Windows; the Unix side removes what is left.
+    if (Exists(dir))
+        RunUnixScript(L"rm -rf '" + UnixPath(dir) + L"'");
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
 }
@@ -467,17 +471,21 @@ std::vector<std::wstring> ListDir(const std::wstring &dir)
 
 void RemoveTree(const std::wstring &path)
 {
-    if (IsDirectory(path))
+    // A link goes, never what it leads to: Wine shows a link to a directory
+    // as a reparse point, a link to a file as that file, and a link whose
+    // target is gone as nothing at all.
+    DWORD const fAttr = GetFileAttributesW(path.c_str());
+    if (fAttr != INVALID_FILE_ATTRIBUTES && (fAttr & FILE_ATTRIBUTE_DIRECTORY))
     {
-        for (auto const &name : ListDir(path))
-            RemoveTree(path + L"\\" + name);
+        if (!(fAttr & FILE_ATTRIBUTE_REPARSE_POINT))
+            for (auto const &name : ListDir(path))
+                RemoveTree(path + L"\\" + name);
         RemoveDirectoryW(path.c_str());
+        return;
     }
-    else if (Exists(path))
-    {
+    if (fAttr != INVALID_FILE_ATTRIBUTES && (fAttr & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-    }
+    DeleteFileW(path.c_str());
 }
 
 std::wstring UnixPath(const std::wstring &path)
@@ -494,12 +502,19 @@ std::wstring UnixPath(const std::wstring &path)
     return unix;
 }
 
-bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
+// Runs the shell command line script (paths in single quotes, none of which
+// hold one) as a Unix process and waits for its end, which the handle of a
+// Unix process does not tell: the script is followed by the creation of a
+// marker file of its own. False when it did not start or end within 5 s.
+bool RunUnixScript(const std::wstring &script)
 {
-    std::wstring const unixTarget = UnixPath(target), unixLink = UnixPath(link);
-    if (unixTarget.empty() || unixLink.empty())
+    static LONG s_iMarker = 0;
+    std::wstring const marker = WinPath(BuildDir() + "/e2e") + L"\\unix-done-" + std::to_wstring(GetCurrentProcessId())
+                              + L"-" + std::to_wstring(InterlockedIncrement(&s_iMarker));
+    std::wstring const unixMarker = UnixPath(marker);
+    if (unixMarker.empty())
         return false;
-    std::wstring cmd = L"Z:\\bin\\ln -sfn \"" + unixTarget + L"\" \"" + unixLink + L"\"";
+    std::wstring cmd = L"Z:\\bin\\sh -c \"" + script + L"; : > '" + unixMarker + L"'\"";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -507,16 +522,17 @@ bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // The handle of a Unix process says nothing about its end: wait for the
-    // link itself, which Wine shows as a reparse point.
-    auto const there = [&] {
-        DWORD const dwAttr = GetFileAttributesW(link.c_str());
-        return (dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_REPARSE_POINT))
-            || IsDirectory(link + L"\\.");
-    };
-    for (int i = 0; i < 200 && !there(); i++)
+    for (int i = 0; i < 500 && !Exists(marker); i++)
         Sleep(10);
-    return there();
+    return DeleteFileW(marker.c_str()) != FALSE;
+}
+
+bool MakeUnixLink(const std::wstring &link, const std::wstring &target)
+{
+    std::wstring const unixTarget = UnixPath(target), unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty())
+        return false;
+    return RunUnixScript(L"ln -sfn '" + unixTarget + L"' '" + unixLink + L"'");
 }
 
 std::string ReadFileBytes(const std::wstring &path)

@@ -126,6 +126,8 @@ void WriteFileBytes(const std::wstring &path, const std::string &bytes);   // fa
 // The Unix path of a Windows one (empty when Wine cannot tell), for the links
 // that only Unix calls make.
 std::wstring UnixPath(const std::wstring &path);
+// Runs a shell script as a Unix process; true once it has ended.
+bool RunUnixScript(const std::wstring &script);
 // A Unix symbolic link at link (replacing one there) that leads to target,
 // which may be a file, a directory or nothing; true once the link is there.
 bool MakeUnixLink(const std::wstring &link, const std::wstring &target);
