@@ -7,6 +7,13 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case ${1:-} in -h | --help) exit 0 ;; *) exit 2 ;; esac
 fi
 
+# wine_runs_32bit: true when Wine's 32-bit loader starts here. It is a
+# 32-bit x86 program, which some virtual machines cannot run at all.
+wine_runs_32bit()
+{
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
 # win_build TOP: configures and builds the i686 Windows configuration, the
 # preset win-i686, in $BUILD_DIR/win-i686 (BUILD_DIR must be exported).
 win_build()

@@ -15,26 +15,36 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 # Wine runs the 32-bit stub and its tests through its 32-bit loader, an i386
-# Linux program; some virtual machines cannot run those at all.
-warn_no32()
+# Linux program; some virtual machines cannot run those at all. There the
+# Windows tests run from a 64-bit build (tools/test.sh), which needs the
+# x86_64 toolchain as well.
+no32_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+missing_of()
 {
-  if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    echo "setup: warning: this machine cannot run 32-bit x86 programs (Wine's 32-bit loader fails to start);" \
-         "the Windows and end-to-end tests cannot run here"
-  fi
+  local p
+  missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
 }
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+install_missing()
+{
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "${updated:-}" ] || apt-get update -q
+  updated=1
+  apt-get install -y -q "${missing[@]}"
+}
+missing_of "${packages[@]}"
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages present"
-  warn_no32
-  exit 0
+else
+  install_missing
 fi
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${missing[@]}"
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  echo "setup: this machine cannot run 32-bit x86 programs (Wine's 32-bit loader fails to start):" \
+       "the Windows and end-to-end tests will run from a 64-bit build under 64-bit Wine"
+  missing_of "${no32_packages[@]}"
+  [ ${#missing[@]} -eq 0 ] || install_missing
+fi
 echo "setup: done"
-warn_no32

@@ -16,12 +16,20 @@ export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH="${WINEARCH:-win64}"
+# Wine's usual loader starts both 32-bit and 64-bit programs, but is itself
+# a 32-bit x86 program; on a machine that cannot run those, the 64-bit
+# loader runs the 64-bit build's programs.
+wine=wine
+if [ -x /usr/lib/wine/wine64 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  wine=/usr/lib/wine/wine64
+  export WINELOADER=$wine
+fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine-run: creating Wine prefix $WINEPREFIX" >&2
-    wineboot -i >/dev/null 2>&1
+    "$wine" wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
 ) 9>"$WINEPREFIX.lock"
@@ -31,6 +39,6 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 socket="/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")/socket"
 if [ ! -S "$socket" ]; then
   wineserver -p 30 </dev/null >/dev/null 2>&1 || true
-  wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+  "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 fi
-exec wine "$@"
+exec "$wine" "$@"
