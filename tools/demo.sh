@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: build QovoStub.exe around the demo product, install the demo
 # silently under Wine, and show that Windows now has it. The last line names
-# the stub it built.
+# the stub it built. On a machine that cannot run 32-bit x86 programs (nor
+# Wine's 32-bit loader), the stub is the 64-bit build of the same code, run
+# under 64-bit Wine, and the script says so.
 #
 #   tools/demo.sh     (BUILD_DIR: the build trees, default build/ here)
 case ${1:-} in -h | --help) sed -n '/^#!/d;/^[^#]/q;/^$/q;s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
@@ -9,12 +11,18 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 here=$PWD
 export BUILD_DIR=${BUILD_DIR:-$top/build}
-build=$BUILD_DIR/win-i686
+. "$top/tools/lib-wine-env.sh"
+preset=win-i686
+if ! wine_runs_32bit; then
+  preset=win-x86_64
+  echo "== this machine cannot run 32-bit x86 programs: the demo runs the 64-bit build of QovoStub.exe"
+fi
+build=$BUILD_DIR/$preset
 cd "$top"
 mkdir -p "$build"
 log="$build/demo-build.log"
 echo "== building QovoStub.exe around the demo product (log: $log)"
-if ! { cmake --preset win-i686 && cmake --build --preset win-i686 --target QovoStub -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset" --target QovoStub -j "$(nproc)"; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "demo: the build failed; the whole log is $log" >&2
   exit 1

@@ -46,8 +46,10 @@ qovo_add_e2e(install SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-install.cpp
 # The same suite on a 32-bit Windows: a prefix of its own made with
 # WINEARCH=win32, where the Win32Host tests run (and nowhere else). Its own
 # Wine server makes it independent of the other end-to-end tests.
+# A 64-bit build has no place there: its main test skips those cases.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-pryx_gtest_shard(e2e_install win32 FILTER "Win32Host.*" PROPERTIES RESOURCE_LOCK qovostub-win32 RESOURCE_LOCK display
-  ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
-  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix32" ENVIRONMENT WINEARCH=win32
-  ENVIRONMENT QOVO_EXPECT_X86_HOST=1)
+  pryx_gtest_shard(e2e_install win32 FILTER "Win32Host.*" PROPERTIES RESOURCE_LOCK qovostub-win32 RESOURCE_LOCK display
+    ENVIRONMENT "QOVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix32" ENVIRONMENT WINEARCH=win32
+    ENVIRONMENT QOVO_EXPECT_X86_HOST=1)
+endif()
