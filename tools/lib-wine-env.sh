@@ -22,8 +22,9 @@ win_build()
 }
 
 # wine_env_run TOP WINBUILD COMMAND...: runs COMMAND in one X display (Xvfb)
-# with a fresh wineserver for WINBUILD/wineprefix, stops that server and the
-# 32-bit prefix's afterwards, and returns COMMAND's status. Wine's desktop
+# with a fresh wineserver for WINBUILD/wineprefix, stops that server and
+# those of the 32-bit and the display-less prefix afterwards, and returns
+# COMMAND's status. Wine's desktop
 # process keeps the display it first saw for as long as the server lives, so
 # the server starts inside the display that every Windows test of the run
 # uses.
@@ -41,5 +42,6 @@ wine_env_run()
     rc=$?
     wineserver -k 2>/dev/null
     WINEPREFIX="$winbuild/wineprefix32" wineserver -k 2>/dev/null
+    WINEPREFIX="$winbuild/wineprefix-nodisplay" wineserver -k 2>/dev/null
     exit $rc' _ "$top" "$winbuild" "$@"
 }

@@ -44,9 +44,11 @@ else
   echo "== this machine cannot run 32-bit x86 programs, nor Wine's 32-bit loader:"
   echo "== the 32-bit build (win-i686) runs only what needs no Wine, in the background: $i686_log"
   # Every test of it that runs no Windows program: the SDK (but for the two
-  # that start a stub) and the checks of the images.
-  { cmake --preset win-i686 && cmake --build --preset win-i686 \
-      && ctest --preset win-i686 -R '^(sdk|e2e[.](sign|image)|nocrt[.]image)[.]' -LE wine; } >"$i686_log" 2>&1 &
+  # that start a stub) and the checks of the images. It yields the processors
+  # to the Windows suites, whose end-to-end chain takes longest.
+  { nice -n 10 cmake --preset win-i686 && nice -n 10 cmake --build --preset win-i686 \
+      && nice -n 10 ctest --preset win-i686 -R '^(sdk|e2e[.](sign|image)|nocrt[.]image)[.]' -LE wine; } \
+    >"$i686_log" 2>&1 &
   i686_pid=$!
   echo "== Windows (x86_64-w64-mingw32, the same code built for 64 bits), tests under 64-bit Wine"
 fi

@@ -2,10 +2,11 @@
 # program where nobody can see a window: what would have been a box comes
 # on standard error with the same exit code, at once.
 #   cmake -DEMULATOR=<wine runner> -DSTUB=<exe> -P check-nodisplay.cmake
-# Wine's desktop keeps the display state it first saw for as long as its
-# server lives: it is brought up with the display first, so that the run
-# without one spoils nothing for later tests.
-execute_process(COMMAND ${EMULATOR} cmd /c exit 0 RESULT_VARIABLE rc)
+# Wine's desktop takes the display state of the process that starts it, and
+# ends soon after its last client: a run without a display beside runs with
+# one would spoil either. So this runs in a Wine prefix and server of its own
+# (the test's WINEPREFIX), which never sees the display.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${EMULATOR} cmd /c exit 0 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Wine did not start: ${rc}")
 endif()

@@ -14,4 +14,5 @@ qovo_add_e2e(unattended SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst-unattended.cpp STU
 add_test(NAME e2e.nodisplay
          COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSTUB=$<TARGET_FILE:QovoStub>
                  -P ${CMAKE_CURRENT_LIST_DIR}/check-nodisplay.cmake)
-set_tests_properties(e2e.nodisplay PROPERTIES FIXTURES_REQUIRED wine-prefix TIMEOUT 120)
+set_tests_properties(e2e.nodisplay PROPERTIES TIMEOUT 600
+                     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-nodisplay")

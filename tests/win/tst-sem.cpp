@@ -334,10 +334,12 @@ TEST(SemEvent, AlertsInterruptOnlyNoResumeWaits)
 
 namespace {
 
-// Takes the mutex handed in and ends without releasing it.
-int MutexAbandoner(RTTHREAD, void *pvUser)
+// Takes the mutex handed in and ends without releasing it. A system thread:
+// the mutex is abandoned when the thread has ended, which its handle tells
+// (a runtime thread is joined before its system thread is gone).
+DWORD WINAPI MutexAbandoner(void *pvUser)
 {
-    return WaitForSingleObject((HANDLE)pvUser, INFINITE) == WAIT_OBJECT_0 ? SUCCESS : ERR_GENERAL_FAILURE;
+    return WaitForSingleObject((HANDLE)pvUser, INFINITE) == WAIT_OBJECT_0 ? 0 : 1;
 }
 
 int NativeWait(HANDLE h)
@@ -363,7 +365,13 @@ TEST(SemNativeWait, EachResultOfTheSystemWait)
 
     HANDLE hMutex = CreateMutexW(nullptr, FALSE, nullptr);
     ASSERT_NE(hMutex, nullptr);
-    ASSERT_EQ(JoinThread(StartThread(MutexAbandoner, hMutex)), SUCCESS);
+    HANDLE hThread = CreateThread(nullptr, 0, MutexAbandoner, hMutex, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(hThread, INFINITE), WAIT_OBJECT_0);
+    DWORD dwExit = 1;
+    EXPECT_TRUE(GetExitCodeThread(hThread, &dwExit));
+    EXPECT_EQ(dwExit, 0u);
+    EXPECT_TRUE(CloseHandle(hThread));
     EXPECT_EQ(NativeWait(hMutex), ERR_SEM_OWNER_DIED);
     EXPECT_TRUE(ReleaseMutex(hMutex));
     EXPECT_TRUE(CloseHandle(hMutex));
