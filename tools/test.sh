@@ -46,7 +46,7 @@ else
   # Every test of it that runs no Windows program: the SDK (but for the two
   # that start a stub) and the checks of the images. It yields the processors
   # to the Windows suites, whose end-to-end chain takes longest.
-  { nice -n 10 cmake --preset win-i686 && nice -n 10 cmake --build --preset win-i686 \
+  { nice -n 10 cmake --preset win-i686 && nice -n 10 cmake --build --preset win-i686 --target qovo-checks-without-wine \
       && nice -n 10 ctest --preset win-i686 -R '^(sdk|e2e[.](sign|image)|nocrt[.]image)[.]' -LE wine; } \
     >"$i686_log" 2>&1 &
   i686_pid=$!
