@@ -29,6 +29,10 @@ struct RunEnvironment
     // One Windows Installer call: contract of InstallMsiPackage (QovoStubMsi.h).
     int (*pfnInstallMsi)(const char *pszPackagePath, const char *pszParameters, const char *pszLogFile,
                          InstallerUi enmUi, RunLog *pLog, uint32_t *puResult);
+    // Called with a package's path once the file that was there has been
+    // removed and before the package's own is made in its place: what
+    // another program may do in between. None in the product.
+    void (*pfnNameFreed)(const char *pszPath);
 };
 
 // The executable's resources, GetHostArchitecture and InstallMsiPackage.

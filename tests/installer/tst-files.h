@@ -49,3 +49,15 @@ inline std::string ReadAll(const std::string &path)
     CloseHandle(h);
     return bytes;
 }
+
+// Makes the file at path hold bytes (made, or emptied first); false when it
+// cannot be written whole.
+inline bool WriteAll(const std::string &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD cb = 0;
+    bool const fOk = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &cb, nullptr) && cb == bytes.size();
+    return CloseHandle(h) && fOk;
+}

@@ -132,7 +132,17 @@ int TestInstall(const char *pszPackagePath, const char *pszParameters, const cha
     return r;
 }
 
-constexpr RunEnvironment g_TestEnvironment = { TestFindResource, TestHost, TestInstall };
+// Called when a package's old file is gone from its name and its own is not
+// yet made there.
+std::function<void(std::string const &)> g_onNameFreed;
+
+void TestNameFreed(const char *pszPath)
+{
+    if (g_onNameFreed)
+        g_onNameFreed(pszPath);
+}
+
+constexpr RunEnvironment g_TestEnvironment = { TestFindResource, TestHost, TestInstall, TestNameFreed };
 
 struct Package
 {
@@ -184,6 +194,7 @@ protected:
         g_onFindResource = nullptr;
         g_onInstall = nullptr;
         g_onHost = nullptr;
+        g_onNameFreed = nullptr;
         extractDir = base + "\\x";
     }
     void TearDown() override
@@ -682,6 +693,31 @@ TEST_F(Run, HardLinkMadeAfterTheProofIsRefused)
     std::string const text = ErrText();
     EXPECT_NE(text.find("b.msi' has 2 names (hard links), expected 1"), std::string::npos) << text;
     DeleteFileA(other.c_str());
+}
+
+// A package's old file is replaced by removing its name and making the file
+// new: a file another program puts at the name in between is refused, and
+// neither it nor what a link there leads to is written.
+TEST_F(Run, FilePutAtAFreedNameIsRefused)
+{
+    SetPackages({ { QOVO_ARCH_ANY, "a.msi" } });
+    ASSERT_TRUE(CreateDirectoryA(extractDir.c_str(), nullptr));
+    std::string const name = extractDir + "\\a.msi";
+    WriteAll(name, "an old copy");
+    bool fPut = false;
+    g_onNameFreed = [&](std::string const &path) {
+        fPut = path == name && WriteAll(path, "put there by another program");
+    };
+    EXPECT_EQ(RunOnce(), 1) << ErrText();
+    EXPECT_TRUE(fPut);
+    EXPECT_TRUE(g_installs.empty());
+    EXPECT_EQ(ReadAll(name), "put there by another program");
+    std::string const text = ErrText();
+    EXPECT_NE(text.find("#0: Failed to create/replace '" + name + "' for writing: ERR_ALREADY_EXISTS"),
+              std::string::npos)
+        << text;
+    DeleteFileA(name.c_str());
+    RemoveDirectoryA(extractDir.c_str());
 }
 
 } // namespace

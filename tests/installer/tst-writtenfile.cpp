@@ -50,17 +50,6 @@ bool MakeUnixLink(const std::string &link, const std::string &target)
     return Exists(link);
 }
 
-void WriteAll(const std::string &path, const std::string &bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD cb = 0;
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        WriteFile(h, bytes.data(), (DWORD)bytes.size(), &cb, nullptr);
-        CloseHandle(h);
-    }
-}
-
 struct WrittenCase
 {
     const char *pszName;
@@ -71,10 +60,7 @@ struct WrittenCase
 const WrittenCase kCases[] = {
     { "NewFile", [](const std::string &, const std::string &) { return true; }, nullptr },
     { "ExistingFileOfTheUser",
-      [](const std::string &, const std::string &file) {
-          WriteAll(file, "earlier lines\n");
-          return true;
-      },
+      [](const std::string &, const std::string &file) { return WriteAll(file, "earlier lines\n"); },
       nullptr },
     { "HardLinkToAnotherFile",
       [](const std::string &base, const std::string &file) {
@@ -100,7 +86,7 @@ protected:
              + GetParam().pszName;
         RemoveTree(base);
         ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
-        WriteAll(base + "\\victim.txt", kVictim);
+        ASSERT_TRUE(WriteAll(base + "\\victim.txt", kVictim));
         err.Start(base + ".err.txt");
     }
     void TearDown() override

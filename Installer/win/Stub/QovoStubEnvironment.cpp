@@ -3,4 +3,4 @@
 #include "QovoStubMsi.h"
 #include "QovoStubResources.h"
 
-const RunEnvironment g_ProductEnvironment = { FindResourceData, GetHostArchitecture, InstallMsiPackage };
+const RunEnvironment g_ProductEnvironment = { FindResourceData, GetHostArchitecture, InstallMsiPackage, nullptr };

@@ -74,6 +74,10 @@ int ExtractPackage(RunEnvironment const *pEnv, CleanupList *pList, const char *p
             // contents alone; a symbolic link, a directory or a file in use
             // cannot be deleted as a file and is refused.
             rc = RTFileDelete(pszDestPath);
+            if (RT_SUCCESS(rc) && pEnv->pfnNameFreed)
+                pEnv->pfnNameFreed(pszDestPath);
+            // Made new again: whatever was put at the name meanwhile is
+            // refused, never written through.
             if (RT_SUCCESS(rc))
                 rc = RTFileOpen(&hWrite, pszDestPath, kOpenWrite);
         }
