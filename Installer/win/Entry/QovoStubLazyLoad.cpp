@@ -7,10 +7,10 @@
 // Callers use the platform declarations unchanged: a dllimport call goes
 // through __imp__F@N (__imp_F in a 64-bit build), which is the function's
 // slot here, and a plain call reaches _F@N (F), a forwarding entry that
-// jumps through it. Each slot starts
-// at its first-call routine, which calls the common thunk with the
-// function's record right behind the call: the thunk binds the slot and
-// jumps on with the caller's arguments, return address and registers intact.
+// jumps through it. Each slot starts at its first-call routine, which calls
+// the common thunk with the function's record right behind the call: the
+// thunk binds the slot and jumps on with the caller's arguments, return
+// address and registers intact.
 #include <pryx/assert.h>
 #include <pryx/err.h>
 #include <pryx/ldr.h>
