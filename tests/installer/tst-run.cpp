@@ -466,6 +466,8 @@ bool LinkBehindTheRunsBack(std::string const &link, std::string const &target)
                           [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
+// Removes the Unix link at link, which must still lead to something (else
+// Windows does not see it, and its end cannot be told).
 void UnlinkBehindTheRunsBack(std::string const &link)
 {
     RunUnixCommand("Z:\\bin\\rm", { link }, [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
@@ -559,9 +561,11 @@ TEST_F(Run, LoggingLogAndOwnLogNameTheFinalPath)
     std::string const log2 = ReadAll(ownLog);
     EXPECT_NE(log2.find(" info: Files were extracted to: " + real + "\\y\n"), std::string::npos) << log2;
     SetCurrentDirectoryA(szCwd);
+    // The link first, while it still leads somewhere: one whose target is
+    // gone is nothing to Windows, so its removal could not be waited for.
+    UnlinkBehindTheRunsBack(link);
     RemoveTree(real);
     DeleteFileA(ownLog.c_str());
-    UnlinkBehindTheRunsBack(link);
 }
 
 // The value of a property the command line hides never reaches the own
