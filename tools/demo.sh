@@ -12,9 +12,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 here=$PWD
 export BUILD_DIR=${BUILD_DIR:-$top/build}
 . "$top/tools/lib-wine-env.sh"
-preset=win-i686
-if ! wine_runs_32bit; then
-  preset=win-x86_64
+preset=$(win_preset)
+if [ "$preset" != win-i686 ]; then
   echo "== this machine cannot run 32-bit x86 programs: the demo runs the 64-bit build of QovoStub.exe"
 fi
 build=$BUILD_DIR/$preset

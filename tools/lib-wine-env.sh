@@ -14,11 +14,19 @@ wine_runs_32bit()
   /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 
-# win_build TOP: configures and builds the i686 Windows configuration, the
-# preset win-i686, in $BUILD_DIR/win-i686 (BUILD_DIR must be exported).
+# win_preset: the Windows configuration whose programs Wine runs here:
+# win-i686, or win-x86_64 (the same code for 64 bits) where the 32-bit
+# loader cannot start.
+win_preset()
+{
+  if wine_runs_32bit; then echo win-i686; else echo win-x86_64; fi
+}
+
+# win_build TOP PRESET: configures and builds the Windows configuration
+# PRESET in $BUILD_DIR/PRESET (BUILD_DIR must be exported).
 win_build()
 {
-  (cd "$1" && cmake --preset win-i686 >/dev/null && cmake --build --preset win-i686)
+  (cd "$1" && cmake --preset "$2" >/dev/null && cmake --build --preset "$2")
 }
 
 # wine_env_run TOP WINBUILD COMMAND...: runs COMMAND in one X display (Xvfb)

@@ -11,18 +11,19 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$top/build}
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-win=$BUILD_DIR/win-i686
 rounds=${1:-10}
 jobs=$(nproc)
 . "$top/tools/lib-wine-env.sh"
+preset=$(win_preset)
+win=$BUILD_DIR/$preset
 
 if ! [[ $rounds =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: tools/soak.sh [rounds]  (rounds: a positive number, not '$rounds')" >&2
   exit 2
 fi
 
-echo "== Windows build (i686-w64-mingw32)"
-win_build "$top"
+echo "== Windows build ($preset)"
+win_build "$top" "$preset"
 
 logs="$win/soak"
 mkdir -p "$logs"

@@ -36,11 +36,10 @@ echo "== host (sanitizers on) and fuzz smoke (20 s per target), in the backgroun
 { cmake --workflow --preset host-asan && FUZZ_PARALLEL=${FUZZ_PARALLEL:-8} "$top/tools/fuzz.sh" 20; } >"$host_log" 2>&1 &
 host_pid=$!
 
-if wine_runs_32bit; then
-  win_preset=win-i686
+preset=$(win_preset)
+if [ "$preset" = win-i686 ]; then
   echo "== Windows (i686-w64-mingw32), tests under Wine"
 else
-  win_preset=win-x86_64
   echo "== this machine cannot run 32-bit x86 programs, nor Wine's 32-bit loader:"
   echo "== the 32-bit build (win-i686) runs only what needs no Wine, in the background: $i686_log"
   # Every test of it that runs no Windows program: the SDK (but for the two
@@ -52,11 +51,11 @@ else
   i686_pid=$!
   echo "== Windows (x86_64-w64-mingw32, the same code built for 64 bits), tests under 64-bit Wine"
 fi
-win="$BUILD_DIR/$win_preset"
+win="$BUILD_DIR/$preset"
 mkdir -p "$win"
-wine_env_run "$top" "$win" cmake --workflow --preset "$win_preset" || status=1
+wine_env_run "$top" "$win" cmake --workflow --preset "$preset" || status=1
 
-if [ "$win_preset" = win-x86_64 ]; then
+if [ "$preset" = win-x86_64 ]; then
   i686_status=0
   wait "$i686_pid" || i686_status=1
   echo "== 32-bit build without Wine, status $i686_status"
@@ -73,7 +72,7 @@ cat "$host_log"
 # fuzz table in the host log; a suite whose report is missing did not run.
 summary()
 {
-  python3 - "$BUILD_DIR" "$host_log" "$win_preset" <<'PY'
+  python3 - "$BUILD_DIR" "$host_log" "$preset" <<'PY'
 import os, re, sys
 import xml.etree.ElementTree as ET
 

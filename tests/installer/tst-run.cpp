@@ -428,37 +428,6 @@ TEST_F(Run, ExistingEmptyPathIsKeptAfterAnInstall)
     RemoveDirectoryA(extractDir.c_str());
 }
 
-// A Unix command with the Unix paths of the given Windows ones, run behind
-// the run's back; true once done(), polled, says so.
-bool RunUnixCommand(const char *pszCommand, std::vector<std::string> const &paths, std::function<bool()> const &done)
-{
-    using PFN = char *(CDECL *)(LPCWSTR);
-    auto pfnUnixName = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (!pfnUnixName)
-        return false;
-    std::string cmd = pszCommand;
-    for (std::string const &path : paths)
-    {
-        std::wstring const wide(path.begin(), path.end());
-        char *psz = pfnUnixName(wide.c_str());
-        if (!psz)
-            return false;
-        cmd += " \"" + std::string(psz) + "\"";
-        HeapFree(GetProcessHeap(), 0, psz);
-    }
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    // The handle of a Unix process does not tell when it ends.
-    for (int i = 0; i < 500 && !done(); i++)
-        Sleep(10);
-    return done();
-}
-
 // A Unix symbolic link at link that leads to the directory target.
 bool LinkBehindTheRunsBack(std::string const &link, std::string const &target)
 {

@@ -24,30 +24,7 @@ constexpr char kVictim[] = "the user's own file";
 // (Wine has no Windows call that makes one); true once it is there.
 bool MakeUnixLink(const std::string &link, const std::string &target)
 {
-    using PFN = char *(CDECL *)(LPCWSTR);
-    auto pfnUnixName = (PFN)(void *)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (!pfnUnixName)
-        return false;
-    std::string cmd = "Z:\\bin\\ln -s";
-    for (std::string const &path : { target, link })
-    {
-        std::wstring const wide(path.begin(), path.end());
-        char *psz = pfnUnixName(wide.c_str());
-        if (!psz)
-            return false;
-        cmd += " \"" + std::string(psz) + "\"";
-        HeapFree(GetProcessHeap(), 0, psz);
-    }
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int i = 0; i < 500 && !Exists(link); i++)
-        Sleep(10);
-    return Exists(link);
+    return RunUnixCommand("Z:\\bin\\ln -s", { target, link }, [&] { return Exists(link); });
 }
 
 struct WrittenCase
